@@ -1,0 +1,25 @@
+#!/bin/sh
+# Installs the Debian packages named on the command line that are missing,
+# through sudo when not root. Quiet when nothing is missing.
+set -eu
+
+missing=""
+for package in "$@"; do
+  if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing="$missing $package"
+  fi
+done
+[ -n "$missing" ] || exit 0
+
+as_root=""
+[ "$(id -u)" -eq 0 ] || as_root="sudo"
+echo "Installing:$missing" >&2
+log=$(mktemp)
+# shellcheck disable=SC2086 # the package names are meant to split
+if ! { $as_root apt-get update -qq &&
+  DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing; } >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"

@@ -1,0 +1,18 @@
+// complex-power: raises x + iy to the integer power n and prints the real
+// and imaginary parts of the result, in Russian, in code page 866.
+#include <cstdlib>
+#include <iostream>
+
+#include "dialogue.hpp"
+#include "platform.hpp"
+
+int main() {
+  const int status = cpower::run_dialogue(std::cin, std::cout, std::cerr);
+
+  // Keeps the console window open, on the result or on the error alike.
+  // A fixed command, no input of the user's in it; its result is not used.
+  cpower::prepare_pause_command();
+  static_cast<void>(std::system("pause"));  // NOLINT(cert-env33-c,concurrency-mt-unsafe)
+
+  return status;
+}

@@ -1,0 +1,101 @@
+// Every text the calculator and its pause helper show, in code page 866.
+//
+// The texts are written here in plain Russian (this file is UTF-8) and
+// turned into code page 866 bytes by the compiler, so that a reviewer reads
+// them as the user will. A character outside code page 866's Cyrillic and
+// ASCII stops the build.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <ostream>
+#include <string_view>
+
+namespace cpower {
+
+template <std::size_t N>
+struct Cp866Text {
+  std::array<char, N> bytes{};
+  std::size_t size = 0;
+
+  [[nodiscard]] constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
+
+template <std::size_t N>
+std::ostream& operator<<(std::ostream& out, const Cp866Text<N>& text) {
+  return out.write(text.bytes.data(), static_cast<std::streamsize>(text.size));
+}
+
+namespace detail {
+
+// Code page 866 of one Unicode code point: ASCII as it is, А-п at 0x80-0xAF,
+// р-я at 0xE0-0xEF, Ё 0xF0 and ё 0xF1.
+consteval char cp866_of(char32_t code) {
+  if (code < 0x80) {
+    return static_cast<char>(code);
+  }
+  if (code >= U'А' && code <= U'п') {
+    return static_cast<char>(0x80 + (code - U'А'));
+  }
+  if (code >= U'р' && code <= U'я') {
+    return static_cast<char>(0xE0 + (code - U'р'));
+  }
+  if (code == U'Ё') {
+    return static_cast<char>(0xF0);
+  }
+  if (code == U'ё') {
+    return static_cast<char>(0xF1);
+  }
+  throw "character outside code page 866's Cyrillic letters and ASCII";
+}
+
+}  // namespace detail
+
+// Converts a UTF-8 string literal of ASCII and Cyrillic letters at compile time.
+template <std::size_t N>
+consteval Cp866Text<N> cp866(
+    const char (&utf8)[N]) {  // NOLINT(modernize-avoid-c-arrays): a literal
+  Cp866Text<N> text;
+  for (std::size_t i = 0; i + 1 < N;) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    char32_t code = lead;
+    if (lead >= 0x80) {
+      if ((lead & 0xE0U) != 0xC0U || i + 2 >= N) {
+        throw "only one- and two-byte UTF-8 sequences are expected";
+      }
+      code = ((lead & 0x1FU) << 6U) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3FU);
+      i += 2;
+    } else {
+      i += 1;
+    }
+    text.bytes[text.size++] = detail::cp866_of(code);
+  }
+  return text;
+}
+
+namespace texts {
+
+// The dialogue, in order of use.
+inline constexpr auto prompt_x = cp866("Действительная часть комплексного числа x = ");
+inline constexpr auto prompt_y = cp866("Мнимая часть комплексного числа y = ");
+inline constexpr auto prompt_n = cp866("Степень n = ");
+inline constexpr auto result_heading = cp866("Результат равен:\n");
+inline constexpr auto real_part_label = cp866("Действительная часть ");
+inline constexpr auto imaginary_part_label = cp866("Мнимая часть ");
+
+// A read that failed: "Ошибка: значение <x, y or n> " and one of the causes.
+inline constexpr auto error_value = cp866("Ошибка: значение ");
+inline constexpr auto cause_not_a_number = cp866(" не является числом.\n");
+inline constexpr auto cause_decimal_comma =
+    cp866(" не является числом (дробная часть отделяется точкой, например 1.5).\n");
+inline constexpr auto cause_real_out_of_range = cp866(" вне диапазона чисел двойной точности.\n");
+inline constexpr auto cause_int_out_of_range =
+    cp866(" вне диапазона от -2147483648 до 2147483647.\n");
+inline constexpr auto cause_input_ended = cp866(" не введено: ввод закончился.\n");
+
+// The pause helper's request to press a key.
+inline constexpr auto press_any_key = cp866("Для продолжения нажмите любую клавишу . . . ");
+
+}  // namespace texts
+
+}  // namespace cpower

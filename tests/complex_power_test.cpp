@@ -1,0 +1,146 @@
+#include "complex_power.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+using cpower::complex_power;
+using cpower::integer_power;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
+
+std::uint64_t bits_of(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// What a part of the result must be.
+struct Expected {
+  enum Kind { exactly, near, residue, not_a_number } kind;
+  double value;
+};
+Expected exactly(double value) { return {Expected::exactly, value}; }
+Expected near(double value) { return {Expected::near, value}; }
+const Expected kResidue{Expected::residue, 0.0};  // tiny but not zero
+const Expected kNotANumber{Expected::not_a_number, kNaN};
+
+void expect_part(const char* name, double actual, const Expected& expected) {
+  SCOPED_TRACE(name);
+  switch (expected.kind) {
+    case Expected::exactly:  // to the bit: the sign of a zero or infinity counts
+      EXPECT_EQ(bits_of(actual), bits_of(expected.value)) << actual << " vs " << expected.value;
+      break;
+    case Expected::near:
+      EXPECT_NEAR(actual, expected.value, 4e-16 * std::abs(expected.value));
+      break;
+    case Expected::residue:
+      EXPECT_NE(actual, 0.0);
+      EXPECT_LT(std::abs(actual), 1e-15);
+      break;
+    case Expected::not_a_number:
+      EXPECT_TRUE(std::isnan(actual)) << actual;
+      break;
+  }
+}
+
+struct PowerCase {
+  double x;
+  double y;
+  std::int32_t n;
+  Expected X;
+  Expected Y;
+};
+
+TEST(ComplexPower, MatchesTheTable) {
+  const PowerCase cases[] = {
+      {3, 4, 2, near(-7), near(24)},
+      {3, 4, -1, near(0.12), near(-0.16)},
+      {0, 1, 3, kResidue, near(-1)},
+      {1, 1, 2, kResidue, near(2)},  // no cleaning of residues
+      {-1, 0, 1, exactly(-1), kResidue},
+      // n = 0 gives exactly 1 and a zero with the sign of phi.
+      {3, 4, 0, exactly(1), exactly(0.0)},
+      {3, -4, 0, exactly(1), exactly(-0.0)},
+      {5, -0.0, 0, exactly(1), exactly(-0.0)},
+      {0, 0, 0, exactly(1), exactly(0.0)},
+      // Zero to a positive power, and to a negative one: R = inf, Phi = 0.
+      {0, 0, 3, exactly(0.0), exactly(0.0)},
+      {0, 0, -1, exactly(kInf), kNotANumber},
+      // The modulus is a scaled hypotenuse: no false underflow or overflow.
+      {1e-170, 0, -1, near(1e170), exactly(-0.0)},
+      {1e-170, 0, 1, near(1e-170), exactly(0.0)},
+      {1e200, 0, 1, near(1e200), exactly(0.0)},
+      {3e200, 4e200, 1, near(3e200), near(4e200)},
+      // The power itself leaves the range.
+      {2, 0, 1024, exactly(kInf), kNotANumber},
+      {1.5, 0, kMinInt, exactly(0.0), exactly(-0.0)},
+      {1, 0, kMinInt, exactly(1), exactly(-0.0)},
+  };
+  for (const PowerCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.x << " + " << c.y << "i)^" << c.n);
+    const auto [X, Y] = complex_power(c.x, c.y, c.n);
+    expect_part("X", X, c.X);
+    expect_part("Y", Y, c.Y);
+  }
+}
+
+TEST(IntegerPower, MatchesTheTableToTheBit) {
+  struct Case {
+    double base;
+    std::int32_t n;
+    double expected;
+  };
+  const Case cases[] = {
+      {2, 10, 1024},
+      {2, -3, 0.125},
+      {0.5, -3, 8},
+      {-2, 3, -8},
+      {-2, 4, 16},
+      {3, 1, 3},
+      // Exponent 0 gives exactly 1 for every base.
+      {0, 0, 1},
+      {kInf, 0, 1},
+      {kNaN, 0, 1},
+      // A zero base with a negative exponent: 1/0.
+      {0, -1, kInf},
+      {-0.0, -1, -kInf},
+      // Overflow, and its reciprocal, which is 0 even where 2^-1024 would be
+      // a subnormal number.
+      {2, 1024, kInf},
+      {2, -1024, 0.0},
+      {-2, 1025, -kInf},
+      {-2, -1025, -0.0},
+      // The most negative int is the exponent 2^31, like any other value.
+      {1.5, kMinInt, 0.0},
+      {1, kMinInt, 1},
+      {-1, kMinInt, 1},
+      {-1, std::numeric_limits<std::int32_t>::max(), -1},
+      {0.5, kMinInt, kInf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.base << "^" << c.n);
+    EXPECT_EQ(bits_of(integer_power(c.base, c.n)), bits_of(c.expected));
+  }
+}
+
+TEST(IntegerPower, AgreesWithRepeatedMultiplicationOnExactPowers) {
+  // Powers of 3 up to 3^33 are exact in a double, so any order of the
+  // multiplications must give the same bits.
+  double product = 1;
+  for (std::int32_t n = 0; n <= 33; ++n) {
+    EXPECT_EQ(integer_power(3, n), product) << n;
+    EXPECT_EQ(integer_power(1.0 / 4, -n), std::ldexp(1.0, 2 * n)) << n;
+    product *= 3;
+  }
+}
+
+}  // namespace

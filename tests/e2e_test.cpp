@@ -1,0 +1,294 @@
+// Runs the built calculator as a user's script would, with piped input, and
+// compares the bytes it writes with the table below.
+//
+//   e2e_tests [--windows] [gtest options] -- COMMAND [ARGS...]
+//
+// The expected texts are written in UTF-8 and turned into code page 866 by
+// iconv, apart from the program's own conversion. "{pause}" stands for what
+// the pause command writes. With --windows, the Windows forms are expected:
+// CR LF line ends, and the command interpreter's own pause, whose output is
+// taken from running "COMMAND[0] cmd /c pause" (COMMAND[0] being wine).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+  bool windows = false;
+  std::vector<std::string> command;
+};
+Options options;
+
+// ---------------------------------------------------------------- the cases
+
+#define PX "Действительная часть комплексного числа x = "
+#define PY "Мнимая часть комплексного числа y = "
+#define PN "Степень n = "
+#define PROMPTS PX PY PN
+#define RESULT(X, Y) "Результат равен:\nДействительная часть " X "\nМнимая часть " Y "\n"
+#define ERROR(TEXT) "Ошибка: значение " TEXT "\n"
+
+struct E2eCase {
+  const char* name;
+  const char* input;
+  const char* output;  // standard output; "{pause}" where the pause writes
+  const char* error;   // standard error
+  int status;
+  const char* windows_output = nullptr;  // where Windows prints otherwise
+};
+
+// clang-format off
+const E2eCase kCases[] = {
+  // Standard output is a pipe: the prompts come before each read, the
+  // result is still buffered when the pause writes its request.
+  {"OnePerLine", "3\n4\n2\n", PROMPTS "{pause}" RESULT("-7", "24"), "", 0},
+  {"OneLine", "3 4 2", PROMPTS "{pause}" RESULT("-7", "24"), "", 0},
+  {"CrLfLineEnds", "3\r\n4\r\n2\r\n", PROMPTS "{pause}" RESULT("-7", "24"), "", 0},
+  {"NegativePower", "3\n4\n-1\n", PROMPTS "{pause}" RESULT("0.12", "-0.16"), "", 0},
+  {"TwoPointsSplitIntoXAndY", "1.2.3\n2\n", PROMPTS "{pause}" RESULT("1.35", "0.72"), "", 0},
+  {"ExponentMarkWithoutDigits", "2e\n0\n3\n", PROMPTS "{pause}" RESULT("8", "0"), "", 0},
+  {"FractionalPowerTruncated", "3\n4\n2.5 junk\n", PROMPTS "{pause}" RESULT("-7", "24"), "", 0},
+  {"ResidueIsNotCleaned", "1\n1\n2\n", PROMPTS "{pause}" RESULT("1.22465e-16", "2"), "", 0},
+  {"ZeroPowerNegativeZero", "3\n-4\n0\n", PROMPTS "{pause}" RESULT("1", "-0"), "", 0},
+  {"ZeroToNegativePower", "0 0 -1", PROMPTS "{pause}" RESULT("inf", "-nan"), "", 0},
+  {"PowerOverflows", "2 0 1024", PROMPTS "{pause}" RESULT("inf", "-nan"), "", 0},
+  {"MostNegativePower", "1.5 0 -2147483648", PROMPTS "{pause}" RESULT("0", "-0"), "", 0},
+  {"ExponentFormats", "1234567 0.00001 1", PROMPTS "{pause}" RESULT("1.23457e+06", "1e-05"), "", 0},
+  // A scaled modulus: no false underflow or overflow.
+  {"TinyModulusInverted", "1e-170\n0\n-1\n", PROMPTS "{pause}" RESULT("1e+170", "-0"), "", 0},
+  {"TinyModulus", "1e-170\n0\n1\n", PROMPTS "{pause}" RESULT("1e-170", "0"), "", 0},
+  {"HugeModulus", "1e200\n0\n1\n", PROMPTS "{pause}" RESULT("1e+200", "0"), "", 0},
+  // A failed read stops the dialogue, says why, still pauses, exits 1.
+  {"DecimalComma", "1,5\n2\n3\n", PX PY "{pause}",
+   ERROR("y не является числом (дробная часть отделяется точкой, например 1.5)."), 1},
+  {"Letter", "abc\n", PX "{pause}", ERROR("x не является числом."), 1},
+  {"HexadecimalX", "0x1A\n", PX PY "{pause}", ERROR("y не является числом."), 1},
+  {"Infinity", "inf 0 1", PX "{pause}", ERROR("x не является числом."), 1},
+  {"LoneSignForN", "1 1 -\n", PROMPTS "{pause}", ERROR("n не является числом."), 1},
+  {"RealOutOfRange", "1 1e400 1", PX PY "{pause}",
+   ERROR("y вне диапазона чисел двойной точности."), 1},
+  {"PowerOutOfRange", "1 2 3000000000", PROMPTS "{pause}",
+   ERROR("n вне диапазона от -2147483648 до 2147483647."), 1},
+  {"NoInput", "", PX "{pause}", ERROR("x не введено: ввод закончился."), 1},
+  {"InputEndsBeforeN", "3\n4\n", PROMPTS "{pause}", ERROR("n не введено: ввод закончился."), 1},
+};
+// clang-format on
+
+// ------------------------------------------------------------------ helpers
+
+std::string to_cp866(const std::string& utf8) {
+  iconv_t converter = iconv_open("CP866", "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    throw std::runtime_error("iconv has no CP866");
+  }
+  std::string in = utf8;
+  std::string out(in.size(), '\0');
+  char* in_next = in.data();
+  char* out_next = out.data();
+  std::size_t in_left = in.size();
+  std::size_t out_left = out.size();
+  const std::size_t done = iconv(converter, &in_next, &in_left, &out_next, &out_left);
+  iconv_close(converter);
+  if (done == static_cast<std::size_t>(-1)) {
+    throw std::runtime_error("not convertible to CP866: " + utf8);
+  }
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+struct RunResult {
+  std::string output;
+  std::string error;
+  int status = -1;  // exit status, or 128 + signal
+};
+
+// Runs `argv` in `folder` with `env_path` as PATH, feeding it `input`.
+RunResult run(const std::vector<std::string>& argv, const std::string& input,
+              const std::string& folder, const std::string& env_path) {
+  std::array<int, 2> to_child{};
+  std::array<int, 2> from_child{};
+  std::array<int, 2> errors_from_child{};
+  if (pipe(to_child.data()) != 0 || pipe(from_child.data()) != 0 ||
+      pipe(errors_from_child.data()) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(to_child[0], STDIN_FILENO);
+    dup2(from_child[1], STDOUT_FILENO);
+    dup2(errors_from_child[1], STDERR_FILENO);
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], errors_from_child[0],
+                   errors_from_child[1]}) {
+      close(fd);
+    }
+    if (chdir(folder.c_str()) != 0) {
+      _exit(126);
+    }
+    setenv("PATH", env_path.c_str(), 1);
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& arg : argv) {
+      args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  close(errors_from_child[1]);
+  // Small inputs fit in the pipe: write them whole, then end the input.
+  signal(SIGPIPE, SIG_IGN);
+  if (!input.empty()) {
+    EXPECT_EQ(write(to_child[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  }
+  close(to_child[1]);
+
+  RunResult result;
+  std::array<pollfd, 2> fds{{{from_child[0], POLLIN, 0}, {errors_from_child[0], POLLIN, 0}}};
+  std::array<std::string*, 2> sinks{&result.output, &result.error};
+  int open_streams = 2;
+  while (open_streams > 0) {
+    const int ready = poll(fds.data(), fds.size(), 60'000);
+    if (ready <= 0) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "no end of output within a minute";
+      break;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) {
+        continue;
+      }
+      std::array<char, 4096> chunk{};
+      const ssize_t got = read(fds[i].fd, chunk.data(), chunk.size());
+      if (got > 0) {
+        sinks[i]->append(chunk.data(), static_cast<std::size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_streams;
+      }
+    }
+  }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) {
+      close(fd.fd);
+    }
+  }
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  return result;
+}
+
+// A scratch folder, with a "pause" of its own on PATH that the calculator
+// must not take for its own helper.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = testing::TempDir() + "complex-power-e2e-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp");
+    }
+    folder_ = pattern;
+    const std::string decoy = folder_ + "/pause";
+    std::ofstream(decoy) << "#!/bin/sh\necho 'the wrong pause'\n";
+    chmod(decoy.c_str(), 0755);
+  }
+  ~Scratch() {
+    std::remove((folder_ + "/pause").c_str());
+    rmdir(folder_.c_str());
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  [[nodiscard]] const std::string& folder() const { return folder_; }
+  [[nodiscard]] std::string path() const { return folder_ + ":/usr/local/bin:/usr/bin:/bin"; }
+
+ private:
+  std::string folder_;
+};
+
+// What the platform's pause writes when its input has ended.
+std::string pause_output(const Scratch& scratch) {
+  if (!options.windows) {
+    return to_cp866("Для продолжения нажмите любую клавишу . . . \n");
+  }
+  static const std::string windows_pause =
+      run({options.command.front(), "cmd", "/c", "pause"}, "", scratch.folder(), scratch.path())
+          .output;
+  return windows_pause;
+}
+
+std::string platform_form(const std::string& utf8_text) {
+  std::string bytes = to_cp866(utf8_text);
+  return options.windows ? replace_all(bytes, "\n", "\r\n") : bytes;
+}
+
+// ------------------------------------------------------------------- tests
+
+class EndToEnd : public testing::TestWithParam<E2eCase> {};
+
+TEST_P(EndToEnd, WritesTheExpectedBytes) {
+  const E2eCase& c = GetParam();
+  const Scratch scratch;
+  const RunResult result = run(options.command, c.input, scratch.folder(), scratch.path());
+
+  const char* output = options.windows && c.windows_output != nullptr ? c.windows_output : c.output;
+  const std::string expected_output =
+      replace_all(platform_form(output), "{pause}", pause_output(scratch));
+  EXPECT_EQ(result.output, expected_output);
+  EXPECT_EQ(result.error, platform_form(c.error));
+  EXPECT_EQ(result.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<E2eCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  int i = 1;
+  for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--windows") == 0) {
+      options.windows = true;
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  for (++i; i < argc; ++i) {
+    options.command.emplace_back(argv[i]);
+  }
+  if (options.command.empty()) {
+    std::fprintf(stderr, "usage: %s [--windows] [gtest options] -- COMMAND [ARGS...]\n", argv[0]);
+    return 2;
+  }
+  return RUN_ALL_TESTS();
+}
