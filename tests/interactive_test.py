@@ -12,6 +12,7 @@ import pty
 import re
 import select
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -154,6 +155,42 @@ class Program(unittest.TestCase):
                 self.assertEqual(term.wait(), 0)
                 before, after = self.modes(term)
                 self.assertEqual(before, after)
+
+
+class Pipes(unittest.TestCase):
+    """Standard output to a pipe: each prompt arrives before its read."""
+
+    def read_exactly(self, stream, size, timeout=10.0):
+        data = b""
+        deadline = time.monotonic() + timeout
+        while len(data) < size and time.monotonic() < deadline:
+            ready, _, _ = select.select([stream], [], [], deadline - time.monotonic())
+            if ready:
+                chunk = os.read(stream.fileno(), size - len(data))
+                if not chunk:
+                    break
+                data += chunk
+        return data
+
+    def test_prompts_come_before_each_read_and_result_at_exit(self):
+        program = subprocess.Popen(
+            [ARGS.program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+        )
+        try:
+            for prompt, answer in ((PROMPT_X, b"3\n"), (PROMPT_Y, b"4\n"), (PROMPT_N, b"2\n")):
+                expected = encoded(prompt, CP866)
+                self.assertEqual(self.read_exactly(program.stdout, len(expected)), expected)
+                program.stdin.write(answer)
+                program.stdin.flush()
+            program.stdin.close()
+            rest = program.stdout.read()
+        finally:
+            program.wait(10)
+        self.assertEqual(
+            rest,
+            encoded(PAUSE + "\nРезультат равен:\nДействительная часть -7\nМнимая часть 24\n", CP866),
+        )
+        self.assertEqual(program.returncode, 0)
 
 
 class Launcher(unittest.TestCase):
