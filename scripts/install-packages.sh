@@ -1,7 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages named on the command line that are missing,
-# through sudo when not root. Quiet when nothing is missing.
+# through sudo when not root. Quiet when nothing is missing. A name ending in
+# :i386 adds the i386 architecture to dpkg first (wine32 needs it).
 set -eu
+
+as_root=""
+[ "$(id -u)" -eq 0 ] || as_root="sudo"
 
 missing=""
 for package in "$@"; do
@@ -11,13 +15,16 @@ for package in "$@"; do
 done
 [ -n "$missing" ] || exit 0
 
-as_root=""
-[ "$(id -u)" -eq 0 ] || as_root="sudo"
+case "$missing" in
+  *:i386*)
+    dpkg --print-foreign-architectures | grep -qx i386 || $as_root dpkg --add-architecture i386
+    ;;
+esac
 echo "Installing:$missing" >&2
 log=$(mktemp)
 # shellcheck disable=SC2086 # the package names are meant to split
 if ! { $as_root apt-get update -qq &&
-  DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing; } >"$log" 2>&1; then
+  DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $missing; } >"$log" 2>&1; then
   cat "$log" >&2
   rm -f "$log"
   exit 1

@@ -7,7 +7,8 @@
 // iconv, apart from the program's own conversion. "{pause}" stands for what
 // the pause command writes. With --windows, the Windows forms are expected:
 // CR LF line ends, and the command interpreter's own pause, whose output is
-// taken from running "COMMAND[0] cmd /c pause" (COMMAND[0] being wine).
+// taken from running "COMMAND[0] cmd /c pause" (COMMAND[0] being wine), and
+// the result before the pause (see the test).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -63,10 +64,17 @@ const E2eCase kCases[] = {
   {"TwoPointsSplitIntoXAndY", "1.2.3\n2\n", PROMPTS "{pause}" RESULT("1.35", "0.72"), "", 0},
   {"ExponentMarkWithoutDigits", "2e\n0\n3\n", PROMPTS "{pause}" RESULT("8", "0"), "", 0},
   {"FractionalPowerTruncated", "3\n4\n2.5 junk\n", PROMPTS "{pause}" RESULT("-7", "24"), "", 0},
-  {"ResidueIsNotCleaned", "1\n1\n2\n", PROMPTS "{pause}" RESULT("1.22465e-16", "2"), "", 0},
+  // The residue's digits are the system's cos (x87 there).
+  {"ResidueIsNotCleaned", "1\n1\n2\n", PROMPTS "{pause}" RESULT("1.22465e-16", "2"), "", 0,
+   PROMPTS RESULT("1.22461e-16", "2")},
   {"ZeroPowerNegativeZero", "3\n-4\n0\n", PROMPTS "{pause}" RESULT("1", "-0"), "", 0},
-  {"ZeroToNegativePower", "0 0 -1", PROMPTS "{pause}" RESULT("inf", "-nan"), "", 0},
-  {"PowerOverflows", "2 0 1024", PROMPTS "{pause}" RESULT("inf", "-nan"), "", 0},
+  // The formatter on Windows gives a NaN no sign.
+  {"ZeroToNegativePower", "0 0 -1", PROMPTS "{pause}" RESULT("inf", "-nan"), "", 0,
+   PROMPTS RESULT("inf", "nan")},
+  {"PowerOverflows", "2 0 1024", PROMPTS "{pause}" RESULT("inf", "-nan"), "", 0,
+   PROMPTS RESULT("inf", "nan")},
+  // Every quantity is rounded to a double: 1/2^1024 is 1/inf, not a subnormal.
+  {"PowerUnderflowsToZero", "2 0 -1024", PROMPTS "{pause}" RESULT("0", "-0"), "", 0},
   {"MostNegativePower", "1.5 0 -2147483648", PROMPTS "{pause}" RESULT("0", "-0"), "", 0},
   {"ExponentFormats", "1234567 0.00001 1", PROMPTS "{pause}" RESULT("1.23457e+06", "1e-05"), "", 0},
   // A scaled modulus: no false underflow or overflow.
@@ -258,8 +266,14 @@ TEST_P(EndToEnd, WritesTheExpectedBytes) {
   const RunResult result = run(options.command, c.input, scratch.folder(), scratch.path());
 
   const char* output = options.windows && c.windows_output != nullptr ? c.windows_output : c.output;
-  const std::string expected_output =
-      replace_all(platform_form(output), "{pause}", pause_output(scratch));
+  std::string expected_output = platform_form(output);
+  if (options.windows) {
+    // The run time there flushes standard output before it starts the
+    // command interpreter, so the pause's request comes last.
+    expected_output = replace_all(expected_output, "{pause}", "") + pause_output(scratch);
+  } else {
+    expected_output = replace_all(expected_output, "{pause}", pause_output(scratch));
+  }
   EXPECT_EQ(result.output, expected_output);
   EXPECT_EQ(result.error, platform_form(c.error));
   EXPECT_EQ(result.status, c.status);

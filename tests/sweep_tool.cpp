@@ -1,0 +1,34 @@
+// Runs the dialogue once for every line of standard input and writes, for
+// each, one line: the exit status, "|", what the dialogue wrote (line ends
+// as spaces), "|", what it wrote as an error. Built for Linux and Windows
+// alike, so that the two can be compared on many inputs in one run each.
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "dialogue.hpp"
+
+namespace {
+
+std::string one_line(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') {
+      c = ' ';
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+int main() {
+  std::string input;
+  while (std::getline(std::cin, input)) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = cpower::run_dialogue(in, out, err);
+    std::cout << status << '|' << one_line(out.str()) << '|' << one_line(err.str()) << '\n';
+  }
+  return 0;
+}
