@@ -7,15 +7,27 @@ set -eu
 cd "$(dirname "$0")/.."
 
 sh scripts/install-packages.sh cmake make g++ libgtest-dev python3 libc-bin \
-  g++-mingw-w64-i686 wine wine32:i386
+  binutils dpkg-dev man-db util-linux g++-mingw-w64-i686 wine wine32:i386
 command -v luit >/dev/null 2>&1 || sh scripts/install-packages.sh luit
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-windows -D CMAKE_BUILD_TYPE=Release \
-  -D CMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake
-cmake --build build-windows --parallel "$jobs"
+# build DIR [CMAKE OPTIONS...]
+build() {
+  dir=$1
+  shift
+  cmake -S . -B "$dir" "$@"
+  cmake --build "$dir" --parallel "$jobs"
+}
+windows="-D CMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake"
 
-cmake -S . -B build-tests -D CMAKE_BUILD_TYPE=RelWithDebInfo \
-  -D COMPLEX_POWER_WINDOWS_BUILD="$PWD/build-windows"
-cmake --build build-tests --parallel "$jobs"
+# shellcheck disable=SC2086 # $windows is meant to split
+build build-windows -D CMAKE_BUILD_TYPE=Release $windows
+build build-tests -D CMAKE_BUILD_TYPE=RelWithDebInfo -D COMPLEX_POWER_WINDOWS_BUILD="$PWD/build-windows"
 ctest --test-dir build-tests --output-on-failure --parallel "$jobs"
+
+# The profiling builds, Linux and Windows, run their own tests only.
+# shellcheck disable=SC2086
+build build-windows-profiling -D CMAKE_BUILD_TYPE=Release $windows -D COMPLEX_POWER_PROFILING=ON
+build build-profiling -D CMAKE_BUILD_TYPE=RelWithDebInfo -D COMPLEX_POWER_PROFILING=ON \
+  -D COMPLEX_POWER_WINDOWS_BUILD="$PWD/build-windows-profiling"
+ctest --test-dir build-profiling --output-on-failure --parallel "$jobs" -L profiling

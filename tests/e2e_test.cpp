@@ -277,6 +277,8 @@ TEST_P(EndToEnd, WritesTheExpectedBytes) {
   EXPECT_EQ(result.output, expected_output);
   EXPECT_EQ(result.error, platform_form(c.error));
   EXPECT_EQ(result.status, c.status);
+  // Only a profiling build writes a profile into the user's folder.
+  EXPECT_NE(access((scratch.folder() + "/gmon.out").c_str(), F_OK), 0) << "gmon.out written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, testing::ValuesIn(kCases),
