@@ -71,4 +71,14 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+int flush_result(std::ostream& out, std::ostream& err) {
+  constexpr int kOutputFailed = 2;
+  if (out.flush()) {
+    return 0;
+  }
+  err << texts::output_failed;
+  err.flush();
+  return kOutputFailed;
+}
+
 }  // namespace cpower

@@ -11,4 +11,8 @@ namespace cpower {
 // Returns the exit status: 0 after a result, 1 after a failed read.
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err);
 
+// Flushes what run_dialogue wrote to `out`. Returns 0 when all of it was
+// written; otherwise says so on `err` and returns 2.
+int flush_result(std::ostream& out, std::ostream& err);
+
 }  // namespace cpower

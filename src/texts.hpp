@@ -93,6 +93,9 @@ inline constexpr auto cause_int_out_of_range =
     cp866(" вне диапазона от -2147483648 до 2147483647.\n");
 inline constexpr auto cause_input_ended = cp866(" не введено: ввод закончился.\n");
 
+// The result could not be written (a full disk, a closed output).
+inline constexpr auto output_failed = cp866("Ошибка: не удалось вывести результат.\n");
+
 // The pause helper's request to press a key.
 inline constexpr auto press_any_key = cp866("Для продолжения нажмите любую клавишу . . . ");
 

@@ -133,9 +133,13 @@ struct RunResult {
   int status = -1;  // exit status, or 128 + signal
 };
 
+// Where the child's standard output goes.
+enum class Output { pipe, full_device, closed };
+
 // Runs `argv` in `folder` with `env_path` as PATH, feeding it `input`.
 RunResult run(const std::vector<std::string>& argv, const std::string& input,
-              const std::string& folder, const std::string& env_path) {
+              const std::string& folder, const std::string& env_path,
+              Output output = Output::pipe) {
   std::array<int, 2> to_child{};
   std::array<int, 2> from_child{};
   std::array<int, 2> errors_from_child{};
@@ -151,6 +155,13 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input,
     for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], errors_from_child[0],
                    errors_from_child[1]}) {
       close(fd);
+    }
+    if (output == Output::full_device) {
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, STDOUT_FILENO);
+      close(full);
+    } else if (output == Output::closed) {
+      close(STDOUT_FILENO);
     }
     if (chdir(folder.c_str()) != 0) {
       _exit(126);
@@ -285,6 +296,22 @@ INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<E2eCase>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
+  const Scratch scratch;
+  for (const Output output : {Output::full_device, Output::closed}) {
+    SCOPED_TRACE(output == Output::closed ? "closed" : "/dev/full");
+    const RunResult result =
+        run(options.command, "3 4 2", scratch.folder(), scratch.path(), output);
+    EXPECT_EQ(result.error, platform_form("Ошибка: не удалось вывести результат.\n"));
+    EXPECT_EQ(result.status, 2);
+  }
+  // A failed read keeps its own status and message.
+  const RunResult result =
+      run(options.command, "x", scratch.folder(), scratch.path(), Output::full_device);
+  EXPECT_EQ(result.error, platform_form(ERROR("x не является числом.")));
+  EXPECT_EQ(result.status, 1);
+}
 
 }  // namespace
 
