@@ -7,7 +7,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 sh scripts/install-packages.sh cmake make g++ libgtest-dev python3 libc-bin \
-  binutils dpkg-dev man-db util-linux g++-mingw-w64-i686 wine wine32:i386
+  binutils dpkg-dev file man-db util-linux g++-mingw-w64-i686 wine wine32:i386 \
+  clang libclang-rt-14-dev libbenchmark-dev libmpc-dev
 command -v luit >/dev/null 2>&1 || sh scripts/install-packages.sh luit
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -24,6 +25,14 @@ windows="-D CMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake"
 build build-windows -D CMAKE_BUILD_TYPE=Release $windows
 build build-tests -D CMAKE_BUILD_TYPE=RelWithDebInfo -D COMPLEX_POWER_WINDOWS_BUILD="$PWD/build-windows"
 ctest --test-dir build-tests --output-on-failure --parallel "$jobs"
+
+# The unit and end-to-end tests again under AddressSanitizer and UBSan.
+build build-sanitize -D CMAKE_BUILD_TYPE=RelWithDebInfo -D COMPLEX_POWER_SANITIZE=ON
+ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs"
+
+# A minute of fuzzing the reader and the dialogue (clang's libFuzzer).
+build build-fuzz -D CMAKE_CXX_COMPILER=clang++ -D CMAKE_BUILD_TYPE=RelWithDebInfo -D COMPLEX_POWER_FUZZ=ON
+ctest --test-dir build-fuzz --output-on-failure
 
 # The profiling builds, Linux and Windows, run their own tests only.
 # shellcheck disable=SC2086
