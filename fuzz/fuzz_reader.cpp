@@ -79,40 +79,43 @@ std::size_t taken(std::istream& in, const std::string& text) {
   return text.size() - rest.size();
 }
 
+// What every read must do, whatever it reads: take exactly its token, set
+// failbit exactly on a failure, fail for want of digits or of input only
+// where the model sees none, and leave its variable alone on a failure.
+void check_any_read(std::istream& in, const std::string& text, const Token& token,
+                    ReadResult result, bool left_alone) {
+  require(in.fail() == (result != ReadResult::ok), "failbit set exactly on a failure");
+  require(taken(in, text) == token.start + token.length, "a read takes exactly its token");
+  if (result == ReadResult::not_a_number) {
+    require(!token.has_digits, "not a number only without digits");
+  }
+  if (result == ReadResult::input_ended) {
+    require(token.start == text.size(), "input ended only at the end");
+  }
+  if (result != ReadResult::ok) {
+    require(left_alone, "a failure leaves the variable alone");
+  }
+}
+
 void check_double(const std::string& text) {
   std::istringstream in(text);
   const double untouched = -12345.0;
   double value = untouched;
   const ReadResult result = cpower::read_double(in, value);
-  require(in.fail() == (result != ReadResult::ok), "failbit set exactly on a failure");
-
   const Token token = model_token(text, true);
-  const std::string piece = text.substr(token.start, token.length);
-  require(taken(in, text) == token.start + token.length, "a read takes exactly its token");
+  check_any_read(in, text, token, result, value == untouched);
 
   errno = 0;
-  char* end = nullptr;
-  const double converted = std::strtod(piece.c_str(), &end);
+  const double converted = std::strtod(text.substr(token.start, token.length).c_str(), nullptr);
   const bool range_error = errno == ERANGE;
-  switch (result) {
-    case ReadResult::ok:
-      require(std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(converted),
-              "the value is strtod's");
-      require(!range_error || (converted != 0 && std::isfinite(converted)),
-              "only a subnormal value comes with a range error");
-      break;
-    case ReadResult::not_a_number:
-      require(!token.has_digits, "not a number only without digits");
-      break;
-    case ReadResult::out_of_range:
-      require(range_error && (converted == 0 || std::isinf(converted)), "out of range");
-      break;
-    case ReadResult::input_ended:
-      require(token.start == text.size(), "input ended only at the end");
-      break;
+  if (result == ReadResult::ok) {
+    require(std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(converted),
+            "the value is strtod's");
+    require(!range_error || (converted != 0 && std::isfinite(converted)),
+            "only a subnormal value comes with a range error");
   }
-  if (result != ReadResult::ok) {
-    require(value == untouched, "a failure leaves the variable alone");
+  if (result == ReadResult::out_of_range) {
+    require(range_error && (converted == 0 || std::isinf(converted)), "out of range");
   }
 }
 
@@ -121,31 +124,19 @@ void check_int(const std::string& text) {
   const std::int32_t untouched = 777;
   std::int32_t value = untouched;
   const ReadResult result = cpower::read_int(in, value);
-
   const Token token = model_token(text, false);
-  const std::string piece = text.substr(token.start, token.length);
-  require(taken(in, text) == token.start + token.length, "a read takes exactly its token");
+  check_any_read(in, text, token, result, value == untouched);
 
   errno = 0;
-  const long long converted = std::strtoll(piece.c_str(), nullptr, 10);
+  const long long converted =
+      std::strtoll(text.substr(token.start, token.length).c_str(), nullptr, 10);
   const bool fits = errno != ERANGE && converted >= std::numeric_limits<std::int32_t>::min() &&
                     converted <= std::numeric_limits<std::int32_t>::max();
-  switch (result) {
-    case ReadResult::ok:
-      require(token.has_digits && fits && value == converted, "the value is strtoll's");
-      break;
-    case ReadResult::not_a_number:
-      require(!token.has_digits, "not a number only without digits");
-      break;
-    case ReadResult::out_of_range:
-      require(token.has_digits && !fits, "out of range only beyond 32 bits");
-      break;
-    case ReadResult::input_ended:
-      require(token.start == text.size(), "input ended only at the end");
-      break;
+  if (result == ReadResult::ok) {
+    require(token.has_digits && fits && value == converted, "the value is strtoll's");
   }
-  if (result != ReadResult::ok) {
-    require(value == untouched, "a failure leaves the variable alone");
+  if (result == ReadResult::out_of_range) {
+    require(token.has_digits && !fits, "out of range only beyond 32 bits");
   }
 }
 
