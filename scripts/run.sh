@@ -3,9 +3,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-sh scripts/install-packages.sh cmake make g++
-# x11-utils may bring an older luit; the luit package would replace it.
-command -v luit >/dev/null 2>&1 || sh scripts/install-packages.sh luit
+sh scripts/install-packages.sh cmake make g++ luit
 cmake -S . -B build -D CMAKE_BUILD_TYPE=Release -D COMPLEX_POWER_TESTS=OFF >/dev/null
 cmake --build build --parallel >/dev/null
 exec build/bin/complex-power

@@ -6,10 +6,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-sh scripts/install-packages.sh cmake make g++ libgtest-dev python3 libc-bin \
+sh scripts/install-packages.sh cmake make g++ luit libgtest-dev python3 libc-bin \
   binutils dpkg-dev file man-db util-linux g++-mingw-w64-i686 wine wine32:i386 \
   clang libclang-rt-14-dev libbenchmark-dev libmpc-dev
-command -v luit >/dev/null 2>&1 || sh scripts/install-packages.sh luit
 
 jobs=$(nproc 2>/dev/null || echo 2)
 # build DIR [CMAKE OPTIONS...]
