@@ -20,11 +20,14 @@
 
 #include "dialogue.hpp"
 #include "number_reader.hpp"
+#include "reader_cases.hpp"
 #include "texts.hpp"
 
 namespace {
 
 using cpower::ReadResult;
+using cpower::reader_cases::kUntouched;
+using cpower::reader_cases::kUntouchedInt;
 
 void require(bool holds, const char* property) {
   if (!holds) {
@@ -99,11 +102,10 @@ void check_any_read(std::istream& in, const std::string& text, const Token& toke
 
 void check_double(const std::string& text) {
   std::istringstream in(text);
-  const double untouched = -12345.0;
-  double value = untouched;
+  double value = kUntouched;
   const ReadResult result = cpower::read_double(in, value);
   const Token token = model_token(text, true);
-  check_any_read(in, text, token, result, value == untouched);
+  check_any_read(in, text, token, result, value == kUntouched);
 
   errno = 0;
   const double converted = std::strtod(text.substr(token.start, token.length).c_str(), nullptr);
@@ -121,11 +123,10 @@ void check_double(const std::string& text) {
 
 void check_int(const std::string& text) {
   std::istringstream in(text);
-  const std::int32_t untouched = 777;
-  std::int32_t value = untouched;
+  std::int32_t value = kUntouchedInt;
   const ReadResult result = cpower::read_int(in, value);
   const Token token = model_token(text, false);
-  check_any_read(in, text, token, result, value == untouched);
+  check_any_read(in, text, token, result, value == kUntouchedInt);
 
   errno = 0;
   const long long converted =
