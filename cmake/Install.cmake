@@ -35,7 +35,7 @@ set(CPACK_PACKAGE_CONTACT "complex-power developers <dev@complex-power.invalid>"
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console calculator for integer powers of complex numbers")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Raises x + iy to a signed integer power n through the polar \
 form and De Moivre's formula, and prints the real and imaginary parts of the result. It talks \
-Russian in code page 866; on a UTF-8 terminal it runs under luit.")
+Russian in code page 866, converted for the terminal's character set.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL runtime)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -43,7 +43,6 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME complex-power)
 set(CPACK_DEBIAN_RUNTIME_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS luit)
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 if(NOT WIN32)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

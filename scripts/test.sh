@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-sh scripts/install-packages.sh cmake make g++ luit libgtest-dev python3 libc-bin \
+sh scripts/install-packages.sh cmake make g++ libgtest-dev python3 libc-bin locales \
   binutils dpkg-dev file man-db util-linux g++-mingw-w64-i686 wine wine32:i386 \
   clang libclang-rt-14-dev libbenchmark-dev libmpc-dev
 

@@ -7,11 +7,12 @@
 #include "platform.hpp"
 
 int main() {
+  const cpower::Console console;
   int status = cpower::run_dialogue(std::cin, std::cout, std::cerr);
 
   // Keeps the console window open, on the result or on the error alike.
   // A fixed command, no input of the user's in it; its result is not used.
-  cpower::prepare_pause_command();
+  cpower::prepare_pause_command(std::cerr);
   static_cast<void>(std::system("pause"));  // NOLINT(cert-env33-c,concurrency-mt-unsafe)
 
   // The result, still buffered on a file or a pipe, leaves now, after the

@@ -7,9 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <string_view>
 
+#include "terminal_charset.hpp"
 #include "texts.hpp"
 
 namespace {
@@ -72,11 +75,23 @@ void wait_for_key_on_terminal() {
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
 }
 
+// Writes the request, converted for the screen when `fd` is a terminal, as
+// the calculator converts its own texts.
+void write_request(int fd) {
+  constexpr std::string_view request = cpower::texts::press_any_key.view();
+  if (isatty(fd) == 0) {
+    write_all(fd, request.data(), request.size());
+    return;
+  }
+  std::array<char, request.size() * cpower::TerminalCharset::kMaxForm> shown{};
+  const std::size_t size = cpower::TerminalCharset::of_user_locale().convert(request, shown.data());
+  write_all(fd, shown.data(), size);
+}
+
 }  // namespace
 
 int main() {
-  const std::string_view request = cpower::texts::press_any_key.view();
-  write_all(STDOUT_FILENO, request.data(), request.size());
+  write_request(STDOUT_FILENO);
 
   if (isatty(STDIN_FILENO) != 0) {
     wait_for_key_on_terminal();

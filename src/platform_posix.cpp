@@ -1,24 +1,80 @@
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
+#include <string_view>
 
 #include "platform.hpp"
+#include "terminal_charset.hpp"
+#include "texts.hpp"
 
 namespace cpower {
 
 namespace {
 
-// The folder of the running executable, from /proc/self/exe rather than
+// Hands what it is given to a C stream, converted from code page 866. It
+// keeps no buffer of its own: the C stream buffers, as it does for the
+// standard streams.
+class TerminalBuffer final : public std::streambuf {
+ public:
+  TerminalBuffer(std::FILE* file, const TerminalCharset& charset)
+      : file_(file), charset_(charset) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+      return traits_type::not_eof(c);
+    }
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    constexpr std::size_t kChunk = 256;
+    std::array<char, kChunk * TerminalCharset::kMaxForm> converted{};
+    const std::string_view text(data, static_cast<std::size_t>(size));
+    for (std::size_t done = 0; done < text.size(); done += kChunk) {
+      const std::size_t length = charset_.convert(text.substr(done, kChunk), converted.data());
+      if (std::fwrite(converted.data(), 1, length, file_) != length) {
+        return static_cast<std::streamsize>(done);
+      }
+    }
+    return size;
+  }
+
+  int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+
+ private:
+  std::FILE* file_;
+  TerminalCharset charset_;
+};
+
+// The folder of the running program, from /proc/self/exe rather than
 // argv[0], which the caller chooses; empty when it cannot be read.
 std::string own_folder() {
-  std::string path(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
-    return {};
+  std::string path(256, '\0');
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) {
+      return {};
+    }
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      return path.substr(0, path.rfind('/'));
+    }
+    path.resize(path.size() * 2);  // no fixed limit: the link may be longer
   }
-  path.resize(static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/'));
+}
+
+// A folder can stand on PATH when its name is absolute and holds neither
+// ':', which would split it, nor '%', which dash reads as the start of an
+// option ("/bin%builtin").
+bool can_stand_on_path(const std::string& folder) {
+  return !folder.empty() && folder.front() == '/' &&
+         folder.find_first_of(":%") == std::string::npos;
 }
 
 // The shell's default search path, for when PATH is not set at all.
@@ -34,15 +90,56 @@ std::string default_search_path() {
 
 }  // namespace
 
-void prepare_pause_command() {
-  const std::string folder = own_folder();
-  // A ':' in the folder's name would split it in two on PATH.
-  if (folder.empty() || folder.find(':') != std::string::npos) {
+Console::Console() {
+  const bool out_is_terminal = isatty(STDOUT_FILENO) != 0;
+  const bool err_is_terminal = isatty(STDERR_FILENO) != 0;
+  if (!out_is_terminal && !err_is_terminal) {
     return;
   }
-  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): one thread
-  const std::string rest = path != nullptr ? path : default_search_path();
-  setenv("PATH", (folder + ":" + rest).c_str(), 1);
+  const TerminalCharset charset = TerminalCharset::of_user_locale();
+  if (charset.is_identity()) {
+    return;
+  }
+  if (out_is_terminal) {
+    out_ = std::make_unique<TerminalBuffer>(stdout, charset);
+    saved_out_ = std::cout.rdbuf(out_.get());
+  }
+  if (err_is_terminal) {
+    err_ = std::make_unique<TerminalBuffer>(stderr, charset);
+    saved_err_ = std::cerr.rdbuf(err_.get());
+  }
+}
+
+Console::~Console() {
+  if (out_) {
+    std::cout.rdbuf(saved_out_);
+  }
+  if (err_) {
+    std::cerr.rdbuf(saved_err_);
+  }
+}
+
+void prepare_pause_command(std::ostream& err) {
+  // Where the helper is installed, seen from the program's folder (a moved
+  // install, the build tree), and where it was configured to be.
+  std::string beside_program = own_folder();
+  if (!beside_program.empty()) {
+    beside_program += "/" COMPLEX_POWER_HELPER_FROM_BIN;
+  }
+  for (const std::string& folder : {beside_program, std::string(COMPLEX_POWER_HELPER_DIR)}) {
+    if (can_stand_on_path(folder) && access((folder + "/pause").c_str(), X_OK) == 0) {
+      const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): one thread
+      const std::string rest = path != nullptr ? path : default_search_path();
+      // An empty PATH entry would stand for the current folder.
+      setenv("PATH", (rest.empty() ? folder : folder + ":" + rest).c_str(), 1);
+      return;
+    }
+  }
+  // Rather no pause than someone else's: nothing is found in a folder that
+  // does not exist (Debian keeps /nonexistent from existing).
+  setenv("PATH", "/nonexistent", 1);
+  err << texts::pause_not_found;
+  err.flush();
 }
 
 }  // namespace cpower

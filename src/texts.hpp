@@ -96,6 +96,10 @@ inline constexpr auto cause_input_ended = cp866(" не введено: ввод 
 // The result could not be written (a full disk, a closed output).
 inline constexpr auto output_failed = cp866("Ошибка: не удалось вывести результат.\n");
 
+// No pause helper of the calculator's own could be found, so none runs.
+inline constexpr auto pause_not_found =
+    cp866("Ошибка: программа pause калькулятора не найдена, паузы не будет.\n");
+
 // The pause helper's request to press a key.
 inline constexpr auto press_any_key = cp866("Для продолжения нажмите любую клавишу . . . ");
 

@@ -15,12 +15,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6; do
   case "$depends" in *"$library "*) ;; *) fail "Depends lacks $library: $depends" ;; esac
 done
-[ "$(dpkg-deb -f "$deb" Recommends)" = luit ] || fail "luit is not recommended"
+for field in Depends Recommends Suggests; do
+  case "$(dpkg-deb -f "$deb" "$field")" in *luit*) fail "$field names luit" ;; esac
+done
 [ "$(dpkg-deb -f "$deb" Package)" = complex-power ] || fail "wrong package name"
 
 dpkg-deb -x "$deb" "$scratch/root"
-for file in usr/bin/complex-power usr/libexec/complex-power/complex-power \
-  usr/libexec/complex-power/pause usr/share/man/man1/complex-power.1; do
+for file in usr/bin/complex-power usr/libexec/complex-power/pause usr/share/man/man1/complex-power.1; do
   [ -f "$scratch/root/$file" ] || fail "not in the package: $file"
 done
 if dpkg-deb -c "$deb" | grep -q -e '\.hpp$' -e '\.a$'; then

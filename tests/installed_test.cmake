@@ -1,12 +1,11 @@
 # Installs the build into a fresh prefix, runs the end-to-end table on the
-# installed launcher, and builds and runs a project that uses the installed
+# installed program, and builds and runs a project that uses the installed
 # library package.
 file(REMOVE_RECURSE ${PREFIX} ${CONSUMER_BUILD})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 foreach(file
     bin/complex-power
-    libexec/complex-power/complex-power
     libexec/complex-power/pause
     share/man/man1/complex-power.1
     include/complex_power.hpp

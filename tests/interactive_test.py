@@ -3,17 +3,20 @@
 
 Checks what only a terminal shows: each prompt is on screen before its read,
 the pause waits for one key (no Enter, no echo) and puts the terminal's mode
-back on every way out, and through the launcher a UTF-8 screen shows the
-Russian text. Standard library only.
+back on every way out, and the screen shows the Russian texts in the
+locale's character set while files and pipes get code page 866. Standard
+library only.
 """
 import argparse
 import os
 import pty
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -29,17 +32,35 @@ PAUSE = "Для продолжения нажмите любую клавишу 
 MODE_AROUND = 'trap : INT; stty -g; "$@"; stty -g'
 
 
-class Terminal:
-    """A program on the slave side of a pseudo-terminal."""
+# Where the tests keep a luit that fails and a KOI8-R locale of their own.
+SCRATCH = None
+UTF8_ENV = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 
-    def __init__(self, argv):
-        env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="dumb")
+
+def base_env():
+    """A PATH whose first luit fails, to show that nothing uses one."""
+    return {"PATH": SCRATCH + ":/usr/bin:/bin", "TERM": "dumb"}
+
+
+class Terminal:
+    """A program on the slave side of a pseudo-terminal; `pipe_fd` (1 or 2)
+    goes to the pipe `self.pipe` instead."""
+
+    def __init__(self, argv, env=None, pipe_fd=None):
+        env = dict(base_env(), **(UTF8_ENV if env is None else env))
+        pipe_read, pipe_write = os.pipe() if pipe_fd else (None, None)
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
-                os.execvpe(argv[0], argv, env)
+                if pipe_fd:
+                    os.dup2(pipe_write, pipe_fd)
+                os.execve(argv[0], argv, env)
             finally:
                 os._exit(127)
+        self.pipe = None
+        if pipe_fd:
+            os.close(pipe_write)
+            self.pipe = os.fdopen(pipe_read, "rb")
         self.screen = b""
         self.status = None
 
@@ -98,12 +119,38 @@ def encoded(text, encoding):
     return text.encode(encoding)
 
 
-def pause_helper_pids():
-    helper = os.path.join(os.path.dirname(os.path.realpath(ARGS.program)), "pause")
+def make_scratch():
+    """A luit that fails, and the locale ru_RU.KOI8-R for LOCPATH."""
+    global SCRATCH
+    SCRATCH = tempfile.mkdtemp(prefix="complex-power-terminal-")
+    luit = os.path.join(SCRATCH, "luit")
+    with open(luit, "w", encoding="ascii") as script:
+        script.write("#!/bin/sh\necho 'luit was used' >&2\nexit 99\n")
+    os.chmod(luit, 0o755)
+    subprocess.run(
+        ["localedef", "-i", "ru_RU", "-f", "KOI8-R", os.path.join(SCRATCH, "ru_RU.KOI8-R")],
+        check=True,
+        capture_output=True,
+    )
+
+
+def session_of(pid):
+    with open(f"/proc/{pid}/stat", "rb") as stat:
+        # The fields after the command's name, which is in parentheses.
+        return int(stat.read().rsplit(b")", 1)[1].split()[3])
+
+
+def pause_helper_pids(term):
+    """The pause helpers on `term`: those in the session its child leads, so
+    that tests running beside this one are never signalled."""
     pids = []
     for entry in os.listdir("/proc"):
         try:
-            if entry.isdigit() and os.readlink(f"/proc/{entry}/exe") == helper:
+            if (
+                entry.isdigit()
+                and os.readlink(f"/proc/{entry}/exe") == ARGS.helper
+                and session_of(entry) == term.pid
+            ):
                 pids.append(int(entry))
         except OSError:
             pass
@@ -111,17 +158,17 @@ def pause_helper_pids():
 
 
 class Program(unittest.TestCase):
-    """The program itself on a terminal: code page 866 bytes on screen."""
+    """The program on a UTF-8 terminal: prompts, one key, the mode restored."""
 
     def start_and_answer(self):
         term = Terminal(["/bin/sh", "-c", MODE_AROUND, "sh", ARGS.program])
         for prompt, answer in ((PROMPT_X, b"3\r"), (PROMPT_Y, b"4\r"), (PROMPT_N, b"2\r")):
-            term.expect(encoded(prompt, CP866))
+            term.expect(encoded(prompt, "utf-8"))
             # The program waits for the entry: nothing follows the prompt.
             self.assertTrue(term.quiet_for(0.3), term.screen)
             term.send(answer)
-        term.expect(encoded("Действительная часть -7\r\nМнимая часть 24\r\n", CP866))
-        term.expect(encoded(PAUSE, CP866))
+        term.expect(encoded("Действительная часть -7\r\nМнимая часть 24\r\n", "utf-8"))
+        term.expect(encoded(PAUSE, "utf-8"))
         return term
 
     def modes(self, term):
@@ -135,7 +182,7 @@ class Program(unittest.TestCase):
         self.assertFalse(term.exited())
         term.send(b"q")  # one key, no Enter
         self.assertEqual(term.wait(), 0)
-        after_pause = term.screen.split(encoded(PAUSE, CP866), 1)[1]
+        after_pause = term.screen.split(encoded(PAUSE, "utf-8"), 1)[1]
         self.assertFalse(after_pause.startswith(b"q"), "the key was echoed")
         before, after = self.modes(term)
         self.assertEqual(before, after)
@@ -148,7 +195,7 @@ class Program(unittest.TestCase):
                 if how == "ctrl-c":
                     term.send(b"\x03")
                 else:
-                    pids = pause_helper_pids()
+                    pids = pause_helper_pids(term)
                     self.assertTrue(pids, "no pause helper running")
                     for pid in pids:
                         os.kill(pid, how)
@@ -193,40 +240,66 @@ class Pipes(unittest.TestCase):
         self.assertEqual(program.returncode, 0)
 
 
-class Launcher(unittest.TestCase):
-    """The command users type: on a UTF-8 terminal it goes through luit."""
+class Charsets(unittest.TestCase):
+    """The screen shows the texts in the locale's character set."""
+
+    # name, locale variables, the screen's character set
+    LOCALES = (
+        ("C.UTF-8", UTF8_ENV, "utf-8"),
+        ("the C locale", {}, "utf-8"),
+        ("KOI8-R", {"LANG": "ru_RU.KOI8-R", "LOCPATH": None}, "koi8-r"),
+        # Not installed here: the name after the dot tells the set.
+        ("KOI8-R, not installed", {"LANG": "ru_RU.KOI8-R"}, "koi8-r"),
+    )
 
     def test_screen_shows_russian_and_result(self):
-        term = Terminal([ARGS.launcher])
-        term.expect(encoded(PROMPT_X, "utf-8"))
-        term.send(b"3\r")
-        term.expect(encoded(PROMPT_Y, "utf-8"))
-        term.send(b"4\r")
-        term.expect(encoded(PROMPT_N, "utf-8"))
-        term.send(b"-1\r")
-        term.expect(encoded("Результат равен:\r\n", "utf-8"))
-        term.expect(encoded("Действительная часть 0.12\r\nМнимая часть -0.16\r\n", "utf-8"))
-        term.expect(encoded(PAUSE, "utf-8"))
-        term.send(b" ")
-        self.assertEqual(term.wait(), 0)
+        for name, env, charset in self.LOCALES:
+            with self.subTest(locale=name):
+                env = {key: value or SCRATCH for key, value in env.items()}
+                term = Terminal([ARGS.program], env)
+                for prompt, answer in ((PROMPT_X, b"3\r"), (PROMPT_Y, b"4\r"), (PROMPT_N, b"-1\r")):
+                    term.expect(encoded(prompt, charset))
+                    term.send(answer)
+                term.expect(encoded("Результат равен:\r\n", charset))
+                term.expect(encoded("Действительная часть 0.12\r\nМнимая часть -0.16\r\n", charset))
+                term.expect(encoded(PAUSE, charset))
+                term.send(b" ")
+                self.assertEqual(term.wait(), 0)
+                self.assertNotIn(b"luit", term.screen)
 
-    def test_failed_read_shows_message_and_exit_status(self):
-        term = Terminal([ARGS.launcher])
+    def test_error_on_the_screen_and_on_a_pipe(self):
+        error = "Ошибка: значение y не является числом"
+        # Standard error a pipe: there it gets the code page 866 bytes.
+        term = Terminal([ARGS.program], pipe_fd=2)
         term.expect(encoded(PROMPT_X, "utf-8"))
         term.send(b"1,5\r")
-        term.expect(encoded("Ошибка: значение y не является числом", "utf-8"))
         term.expect(encoded(PAUSE, "utf-8"))
         term.send(b"\r")
         self.assertEqual(term.wait(), 1)
+        with term.pipe:
+            self.assertTrue(term.pipe.read().startswith(encoded(error, CP866)))
+        # Standard output a pipe: the screen shows a readable error.
+        term = Terminal([ARGS.program], pipe_fd=1)
+        term.send(b"1,5\n")
+        term.expect(encoded(error, "utf-8"))
+        term.send(b"\r")
+        self.assertEqual(term.wait(), 1)
+        with term.pipe:
+            self.assertEqual(term.pipe.read(), encoded(PROMPT_X + PROMPT_Y + PAUSE + "\n", CP866))
 
 
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--helper", required=True)
     ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS.helper = os.path.realpath(ARGS.helper)
+    make_scratch()
+    try:
+        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    finally:
+        shutil.rmtree(SCRATCH)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,111 @@
+#include "terminal_charset.hpp"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale is POSIX, not in <clocale>
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace cpower {
+
+namespace {
+
+constexpr const char* kUtf8 = "UTF-8";
+
+iconv_t open_from_cp866(const char* charset) { return iconv_open(charset, "IBM866"); }
+
+bool opened(iconv_t converter) {
+  return converter != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+}
+
+bool iconv_knows(const char* charset) {
+  iconv_t converter = open_from_cp866(charset);
+  if (!opened(converter)) {
+    return false;
+  }
+  iconv_close(converter);
+  return true;
+}
+
+// The first of the variables that is set and not empty, as setlocale reads them.
+const char* locale_name() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe): one thread
+    if (value != nullptr && *value != '\0') {
+      return value;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+TerminalCharset TerminalCharset::of_user_locale() {
+  if (locale_t user = newlocale(LC_CTYPE_MASK, "", nullptr); user != nullptr) {
+    // The C locale's ASCII cannot show Russian; like Python since PEP 538
+    // and 540, take it as UTF-8, which today's terminals are.
+    const char* charset = nl_langinfo_l(CODESET, user);
+    TerminalCharset table(std::strcmp(charset, "ANSI_X3.4-1968") == 0 ? kUtf8 : charset);
+    freelocale(user);
+    return table;
+  }
+  // Not installed here (common after ssh from another machine): the name
+  // says it, "ru_RU.KOI8-R@modifier".
+  std::array<char, 64> charset{};
+  const char* dot = std::strchr(locale_name(), '.');
+  if (dot != nullptr) {
+    const std::size_t length = std::strcspn(dot + 1, "@");
+    if (length < charset.size()) {
+      std::memcpy(charset.data(), dot + 1, length);
+    }
+  }
+  return TerminalCharset(charset[0] != '\0' && iconv_knows(charset.data()) ? charset.data()
+                                                                           : kUtf8);
+}
+
+TerminalCharset::TerminalCharset(const char* charset) {
+  for (std::size_t byte = 0; byte < forms_.size(); ++byte) {
+    forms_[byte].bytes[0] = static_cast<char>(byte);
+    forms_[byte].size = 1;
+  }
+  iconv_t converter = open_from_cp866(charset);
+  if (!opened(converter)) {
+    return;
+  }
+  // One byte at a time: code page 866 has no multi-byte sequences, and a
+  // table needs no state between writes.
+  constexpr auto kFailed = static_cast<std::size_t>(-1);
+  for (std::size_t byte = 0; byte < forms_.size(); ++byte) {
+    Form& form = forms_[byte];
+    char in = static_cast<char>(byte);
+    char* in_next = &in;
+    char* out_next = form.bytes.data();
+    std::size_t in_left = 1;
+    std::size_t out_left = form.bytes.size();
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    const bool converted = iconv(converter, &in_next, &in_left, &out_next, &out_left) != kFailed &&
+                           iconv(converter, nullptr, nullptr, &out_next, &out_left) != kFailed;
+    if (converted) {
+      form.size = static_cast<std::size_t>(out_next - form.bytes.data());
+    } else {
+      form.bytes[0] = '?';
+      form.size = 1;
+    }
+    identity_ = identity_ && form.size == 1 && form.bytes[0] == in;
+  }
+  iconv_close(converter);
+}
+
+std::size_t TerminalCharset::convert(std::string_view cp866, char* out) const {
+  char* next = out;
+  for (const char c : cp866) {
+    const Form& form = forms_[static_cast<unsigned char>(c)];
+    std::memcpy(next, form.bytes.data(), form.size);
+    next += form.size;
+  }
+  return static_cast<std::size_t>(next - out);
+}
+
+}  // namespace cpower

@@ -1,0 +1,48 @@
+// Code page 866 text on a Linux terminal: what a Russian Windows console
+// shows by its code page, a terminal shows only in its own character set.
+//
+// Plain C library calls and fixed arrays, so that the pause helper that
+// uses it too needs no C++ run time to start.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace cpower {
+
+class TerminalCharset {
+ public:
+  // Bytes of converted text for each byte of code page 866, at most.
+  static constexpr std::size_t kMaxForm = 8;
+
+  // The character set of the user's locale, as LC_ALL, LC_CTYPE and LANG
+  // name it, found without setting the program's own locale (numbers are
+  // read and printed in the "C" locale whatever these say). A locale that
+  // is not installed gives the part of its name after the dot
+  // ("ru_RU.KOI8-R"); the C locale, or no name iconv knows, gives UTF-8.
+  static TerminalCharset of_user_locale();
+
+  // The form of every code page 866 byte in `charset`, made once with
+  // iconv. A character that the set lacks becomes "?". A set that iconv
+  // does not know leaves every byte as it is.
+  explicit TerminalCharset(const char* charset);
+
+  // True when every byte stands for itself, as in code page 866 itself:
+  // then there is nothing to convert.
+  [[nodiscard]] bool is_identity() const { return identity_; }
+
+  // Writes the converted form of `cp866` to `out`, which has room for
+  // kMaxForm bytes for each byte of it; returns how many it wrote.
+  std::size_t convert(std::string_view cp866, char* out) const;
+
+ private:
+  struct Form {
+    std::array<char, kMaxForm> bytes{};
+    std::size_t size = 0;
+  };
+  std::array<Form, 256> forms_{};
+  bool identity_ = true;
+};
+
+}  // namespace cpower
