@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 sh scripts/install-packages.sh cmake make g++ libgtest-dev python3 libc-bin locales \
-  binutils dpkg-dev file man-db util-linux g++-mingw-w64-i686 wine wine32:i386 \
+  binutils dpkg-dev file man-db util-linux lintian pkgconf g++-mingw-w64-i686 wine wine32:i386 \
   clang libclang-rt-14-dev libbenchmark-dev libmpc-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -22,7 +22,9 @@ windows="-D CMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake"
 
 # shellcheck disable=SC2086 # $windows is meant to split
 build build-windows -D CMAKE_BUILD_TYPE=Release $windows
-build build-tests -D CMAKE_BUILD_TYPE=RelWithDebInfo -D COMPLEX_POWER_WINDOWS_BUILD="$PWD/build-windows"
+# For the prefix /usr, as Debian packages are.
+build build-tests -D CMAKE_BUILD_TYPE=RelWithDebInfo -D CMAKE_INSTALL_PREFIX=/usr \
+  -D COMPLEX_POWER_WINDOWS_BUILD="$PWD/build-windows"
 ctest --test-dir build-tests --output-on-failure --parallel "$jobs"
 
 # The unit and end-to-end tests again under AddressSanitizer and UBSan.

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Makes the .deb of a build, checks its control fields, unpacks it into a
-# scratch root and runs the end-to-end table on the program there.
+# Makes the two .deb packages of a build, checks them with lintian and
+# their control fields, unpacks both into a scratch root and runs the
+# end-to-end table on the program there.
 #   deb_test.sh BUILD_DIR SCRATCH E2E_TESTS
 set -eu
 build=$1 scratch=$2 e2e=$3
@@ -8,23 +9,40 @@ build=$1 scratch=$2 e2e=$3
 rm -rf "$scratch"
 mkdir -p "$scratch/root"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >/dev/null
-deb=$(ls "$scratch"/complex-power_*.deb)
+program=$(ls "$scratch"/complex-power_*.deb)
+library=$(ls "$scratch"/libcomplex-power-dev_*.deb)
 
 fail() { echo "$*" >&2; exit 1; }
-depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6; do
-  case "$depends" in *"$library "*) ;; *) fail "Depends lacks $library: $depends" ;; esac
-done
-for field in Depends Recommends Suggests; do
-  case "$(dpkg-deb -f "$deb" "$field")" in *luit*) fail "$field names luit" ;; esac
-done
-[ "$(dpkg-deb -f "$deb" Package)" = complex-power ] || fail "wrong package name"
 
-dpkg-deb -x "$deb" "$scratch/root"
-for file in usr/bin/complex-power usr/libexec/complex-power/pause usr/share/man/man1/complex-power.1; do
-  [ -f "$scratch/root/$file" ] || fail "not in the package: $file"
+# Not one error or warning (lintian also says that root runs it: no tag).
+tags=$(lintian "$program" "$library" 2>&1 | grep -E '^[EW]: ' || true)
+[ -z "$tags" ] || fail "lintian: $tags"
+
+depends=$(dpkg-deb -f "$program" Depends)
+for library_package in libc6 libstdc++6; do
+  case "$depends" in *"$library_package "*) ;; *) fail "Depends lacks $library_package: $depends" ;; esac
 done
-if dpkg-deb -c "$deb" | grep -q -e '\.hpp$' -e '\.a$'; then
+for deb in "$program" "$library"; do
+  for field in Depends Recommends Suggests; do
+    case "$(dpkg-deb -f "$deb" "$field")" in *luit*) fail "$deb: $field names luit" ;; esac
+  done
+done
+[ "$(dpkg-deb -f "$program" Package)" = complex-power ] || fail "wrong package name"
+[ "$(dpkg-deb -f "$library" Package)" = libcomplex-power-dev ] || fail "wrong package name"
+
+dpkg-deb -x "$program" "$scratch/root"
+dpkg-deb -x "$library" "$scratch/root"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for file in usr/bin/complex-power usr/libexec/complex-power/pause \
+  usr/share/man/man1/complex-power.1.gz \
+  usr/share/doc/complex-power/copyright usr/share/doc/complex-power/changelog.gz \
+  usr/include/complex_power.hpp "usr/lib/$multiarch/libcomplex_power.a" \
+  "usr/lib/$multiarch/cmake/ComplexPower/ComplexPowerConfigVersion.cmake" \
+  "usr/lib/$multiarch/pkgconfig/complex_power.pc" \
+  usr/share/doc/libcomplex-power-dev/copyright usr/share/doc/libcomplex-power-dev/changelog.gz; do
+  [ -f "$scratch/root/$file" ] || fail "not in the packages: $file"
+done
+if dpkg-deb -c "$program" | grep -q -e '\.hpp$' -e '\.a$' -e '\.pc$'; then
   fail "development files in the program's package"
 fi
 "$e2e" -- "$scratch/root/usr/bin/complex-power"

@@ -1,16 +1,18 @@
-# Installs the build into a fresh prefix, runs the end-to-end table on the
-# installed program, and builds and runs a project that uses the installed
-# library package.
+# Installs the build into a fresh prefix, other than the one it was
+# configured for, runs the end-to-end table on the installed program, and
+# builds and runs programs that use the installed library: a CMake project,
+# and a plain compiler command with pkg-config.
 file(REMOVE_RECURSE ${PREFIX} ${CONSUMER_BUILD})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 foreach(file
     bin/complex-power
     libexec/complex-power/pause
-    share/man/man1/complex-power.1
+    ${MANDIR}/man1/complex-power.1.gz
     include/complex_power.hpp
-    lib/libcomplex_power.a
-    lib/cmake/ComplexPower/ComplexPowerConfig.cmake)
+    ${LIBDIR}/libcomplex_power.a
+    ${LIBDIR}/cmake/ComplexPower/ComplexPowerConfig.cmake
+    ${LIBDIR}/pkgconfig/complex_power.pc)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -28,5 +30,15 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${CONSUMER_BUILD}
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 execute_process(COMMAND ${CONSUMER_BUILD}/app OUTPUT_VARIABLE printed COMMAND_ERROR_IS_FATAL ANY)
 if(NOT printed STREQUAL "-7 24\n")
-  message(FATAL_ERROR "the consumer printed '${printed}', not '-7 24'")
+  message(FATAL_ERROR "the CMake consumer printed '${printed}', not '-7 24'")
+endif()
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/${LIBDIR}/pkgconfig
+    sh -c "c++ -o \"$1/pc_app\" \"$2\" $(pkg-config --cflags --libs complex_power)"
+    sh ${CONSUMER_BUILD} ${CONSUMER_SOURCE}/main.cpp
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CONSUMER_BUILD}/pc_app OUTPUT_VARIABLE printed COMMAND_ERROR_IS_FATAL ANY)
+if(NOT printed STREQUAL "-7 24\n")
+  message(FATAL_ERROR "the pkg-config consumer printed '${printed}', not '-7 24'")
 endif()

@@ -181,7 +181,7 @@ class Program(unittest.TestCase):
         self.assertTrue(term.quiet_for(1.0), "the pause did not wait")
         self.assertFalse(term.exited())
         term.send(b"q")  # one key, no Enter
-        self.assertEqual(term.wait(), 0)
+        self.assertEqual(term.wait(), 0, term.screen)
         after_pause = term.screen.split(encoded(PAUSE, "utf-8"), 1)[1]
         self.assertFalse(after_pause.startswith(b"q"), "the key was echoed")
         before, after = self.modes(term)
@@ -199,7 +199,7 @@ class Program(unittest.TestCase):
                     self.assertTrue(pids, "no pause helper running")
                     for pid in pids:
                         os.kill(pid, how)
-                self.assertEqual(term.wait(), 0)
+                self.assertEqual(term.wait(), 0, term.screen)
                 before, after = self.modes(term)
                 self.assertEqual(before, after)
 
@@ -264,7 +264,7 @@ class Charsets(unittest.TestCase):
                 term.expect(encoded("Действительная часть 0.12\r\nМнимая часть -0.16\r\n", charset))
                 term.expect(encoded(PAUSE, charset))
                 term.send(b" ")
-                self.assertEqual(term.wait(), 0)
+                self.assertEqual(term.wait(), 0, term.screen)
                 self.assertNotIn(b"luit", term.screen)
 
     def test_error_on_the_screen_and_on_a_pipe(self):
@@ -275,7 +275,7 @@ class Charsets(unittest.TestCase):
         term.send(b"1,5\r")
         term.expect(encoded(PAUSE, "utf-8"))
         term.send(b"\r")
-        self.assertEqual(term.wait(), 1)
+        self.assertEqual(term.wait(), 1, term.screen)
         with term.pipe:
             self.assertTrue(term.pipe.read().startswith(encoded(error, CP866)))
         # Standard output a pipe: the screen shows a readable error.
@@ -283,7 +283,7 @@ class Charsets(unittest.TestCase):
         term.send(b"1,5\n")
         term.expect(encoded(error, "utf-8"))
         term.send(b"\r")
-        self.assertEqual(term.wait(), 1)
+        self.assertEqual(term.wait(), 1, term.screen)
         with term.pipe:
             self.assertEqual(term.pipe.read(), encoded(PROMPT_X + PROMPT_Y + PAUSE + "\n", CP866))
 
