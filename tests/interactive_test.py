@@ -38,8 +38,11 @@ UTF8_ENV = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 
 
 def base_env():
-    """A PATH whose first luit fails, to show that nothing uses one."""
-    return {"PATH": SCRATCH + ":/usr/bin:/bin", "TERM": "dumb"}
+    """A PATH whose first luit fails, to show that nothing uses one, and the
+    sanitizers' settings of a sanitizer build."""
+    env = {"PATH": SCRATCH + ":/usr/bin:/bin", "TERM": "dumb"}
+    env.update((name, value) for name, value in os.environ.items() if name.endswith("SAN_OPTIONS"))
+    return env
 
 
 class Terminal:
