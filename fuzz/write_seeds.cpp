@@ -3,6 +3,7 @@
 //   write_seeds FOLDER
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "reader_cases.hpp"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   int count = 0;
-  const auto write = [&](char mode, const char* input) {
+  const auto write = [&](char mode, const std::string& input) {
     std::ofstream(folder + "/seed-" + std::to_string(count++), std::ios::binary) << mode << input;
   };
   for (const auto& c : cpower::reader_cases::kDoubleCases) {
@@ -23,6 +24,18 @@ int main(int argc, char** argv) {
   }
   for (const auto& c : cpower::reader_cases::kIntCases) {
     write('\1', c.input);
+  }
+  // Numbers longer than the digits the reader keeps: a halfway case with
+  // and without a far nonzero digit, dropped digits before the point, long
+  // runs of leading zeros, and so with the fuzzer's length set by these.
+  const std::string zeros(900, '0');
+  for (const std::string& input :
+       {"9007199254740993." + zeros + "1", "9007199254740993." + zeros, "1" + zeros + "e-900",
+        "0." + zeros + "25e900", "1e" + zeros + "1", std::string(820, '7') + ".5e-500"}) {
+    write('\0', input);
+  }
+  for (const std::string& input : {zeros + "3", std::string(30, '9'), "-" + zeros + "2147483648"}) {
+    write('\1', input);
   }
   return 0;
 }

@@ -2,8 +2,11 @@
 //
 // Unlike the standard extractors these take exactly the longest piece of
 // text that fits a number, convert as much of it as forms one (so "2e" reads
-// 2 and consumes the "e"), never touch the variable on a failure, and do not
-// depend on the stream's or the global locale: "." is the decimal point.
+// 2 and consumes the "e"), never touch the variable on a failure, and hold a
+// number of any length in bounded memory. The number itself does not depend
+// on the stream's or the global locale: "." is the decimal point and the
+// digits are ASCII. The white space before it is skipped by the stream's
+// sentry, so it follows the stream's character classes and its skipws flag.
 #pragma once
 
 #include <cstdint>

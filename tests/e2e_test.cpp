@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -130,16 +132,27 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 struct RunResult {
   std::string output;
   std::string error;
-  int status = -1;  // exit status, or 128 + signal
+  int status = -1;       // exit status, or 128 + signal
+  long max_rss_kib = 0;  // peak resident memory of the program and its children
 };
+
+// Writes what the program reads, then ends its input.
+using Feed = std::function<void(int fd)>;
+
+Feed text_feed(const std::string& input) {
+  return [input](int fd) {
+    if (!input.empty()) {
+      EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    }
+  };
+}
 
 // Where the child's standard output goes.
 enum class Output { pipe, full_device, closed };
 
 // Runs `argv` in `folder` with `env_path` as PATH, feeding it `input`.
-RunResult run(const std::vector<std::string>& argv, const std::string& input,
-              const std::string& folder, const std::string& env_path,
-              Output output = Output::pipe) {
+RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std::string& folder,
+              const std::string& env_path, Output output = Output::pipe) {
   std::array<int, 2> to_child{};
   std::array<int, 2> from_child{};
   std::array<int, 2> errors_from_child{};
@@ -179,11 +192,10 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input,
   close(to_child[0]);
   close(from_child[1]);
   close(errors_from_child[1]);
-  // Small inputs fit in the pipe: write them whole, then end the input.
+  // The program's output is small and fits in its pipes: write the whole
+  // input first, then end it.
   signal(SIGPIPE, SIG_IGN);
-  if (!input.empty()) {
-    EXPECT_EQ(write(to_child[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  }
+  feed(to_child[1]);
   close(to_child[1]);
 
   RunResult result;
@@ -218,9 +230,17 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input,
     }
   }
   int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
+  rusage usage{};
+  wait4(pid, &wait_status, 0, &usage);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  result.max_rss_kib = usage.ru_maxrss;
   return result;
+}
+
+RunResult run(const std::vector<std::string>& argv, const std::string& input,
+              const std::string& folder, const std::string& env_path,
+              Output output = Output::pipe) {
+  return run(argv, text_feed(input), folder, env_path, output);
 }
 
 // A scratch folder, with a "pause" of its own on PATH that the calculator
@@ -311,6 +331,36 @@ TEST(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
       run(options.command, "x", scratch.folder(), scratch.path(), Output::full_device);
   EXPECT_EQ(result.error, platform_form(ERROR("x не является числом.")));
   EXPECT_EQ(result.status, 1);
+}
+
+// A number of a few hundred million digits takes no more memory than a
+// short one: the reader keeps a bounded part of it.
+TEST(Memory, ANumberOfAnyLengthIsReadInBoundedMemory) {
+  constexpr std::size_t kDigits = 300'000'000;
+  constexpr long kLimitKib = 16 * 1024;
+  const Scratch scratch;
+  const Feed digits = [](int fd) {
+    const std::string head = "0.";
+    std::string ones(1 << 20, '1');
+    ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    for (std::size_t done = 0; done < kDigits; done += ones.size()) {
+      const char* next = ones.data();
+      std::size_t left = ones.size();
+      while (left > 0) {
+        const ssize_t written = write(fd, next, left);
+        ASSERT_GT(written, 0) << std::strerror(errno);
+        next += written;
+        left -= static_cast<std::size_t>(written);
+      }
+    }
+    const std::string rest = " 0 1\n";
+    ASSERT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  };
+  const RunResult result = run(options.command, digits, scratch.folder(), scratch.path());
+  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_NE(result.output.find(platform_form(RESULT("0.111111", "0"))), std::string::npos);
+  EXPECT_LT(result.max_rss_kib, kLimitKib);
+  std::printf("peak resident memory: %ld KiB\n", result.max_rss_kib);
 }
 
 }  // namespace

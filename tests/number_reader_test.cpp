@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "reader_cases.hpp"
 
@@ -46,6 +48,86 @@ TEST(ReadInt, TakesSignAndDecimalDigitsWithinThirtyTwoBits) {
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(rest_of(in), c.rest);
   }
+}
+
+// Produces a head, `count` copies of `fill` and a tail, piece by piece,
+// without ever holding the whole text.
+class LazyBuffer : public std::streambuf {
+ public:
+  LazyBuffer(std::string head, char fill, std::size_t count, std::string tail)
+      : head_(std::move(head)), fill_(fill), count_(count), tail_(std::move(tail)) {}
+
+ protected:
+  int_type underflow() override {
+    std::size_t size = 0;
+    while (size < chunk_.size() && position_ < head_.size() + count_ + tail_.size()) {
+      const std::size_t at = position_++;
+      chunk_[size++] = at < head_.size()            ? head_[at]
+                       : at < head_.size() + count_ ? fill_
+                                                    : tail_[at - head_.size() - count_];
+    }
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + size);
+    return size == 0 ? traits_type::eof() : traits_type::to_int_type(chunk_[0]);
+  }
+
+ private:
+  std::string head_;
+  char fill_;
+  std::size_t count_;
+  std::string tail_;
+  std::size_t position_ = 0;
+  std::array<char, 4096> chunk_{};
+};
+
+constexpr std::size_t kMillion = 1'000'000;
+
+TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
+  struct LongCase {
+    const char* what;
+    const char* head;
+    char fill;
+    const char* tail;
+    ReadResult result;
+    double value;
+  };
+  // 2^53 + 1 lies halfway between the doubles 2^53 and 2^53 + 2.
+  const LongCase cases[] = {
+      {"halfway, then a nonzero digit far on", "9007199254740993.", '0', "1 7", ReadResult::ok,
+       9007199254740994.0},
+      {"exactly halfway: to even", "9007199254740993.", '0', " 7", ReadResult::ok,
+       9007199254740992.0},
+      {"dropped digits before the point", "1", '0', "e-1000000 7", ReadResult::ok, 1.0},
+      {"zeros after the point", "0.", '0', "25e1000000 7", ReadResult::ok, 0.25},
+      {"an exponent's leading zeros", "1e", '0', "1 7", ReadResult::ok, 10.0},
+      {"an exponent beyond any range", "1e", '9', " 7", ReadResult::out_of_range, kUntouched},
+      {"underflow", "1e-", '9', " 7", ReadResult::out_of_range, kUntouched},
+      {"zero with a huge exponent", "0.", '0', "e99999999999999999999 7", ReadResult::ok, 0.0},
+  };
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    LazyBuffer buffer(c.head, c.fill, kMillion, c.tail);
+    std::istream in(&buffer);
+    double value = kUntouched;
+    EXPECT_EQ(read_double(in, value), c.result);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(rest_of(in), " 7");
+  }
+}
+
+TEST(ReadInt, TakesAnyRunOfDigitsInBoundedMemory) {
+  LazyBuffer zeros("", '0', kMillion, "3 7");
+  std::istream leading_zeros(&zeros);
+  std::int32_t value = kUntouchedInt;
+  EXPECT_EQ(read_int(leading_zeros, value), ReadResult::ok);
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(rest_of(leading_zeros), " 7");
+
+  LazyBuffer nines("-", '9', kMillion, " 7");
+  std::istream too_long(&nines);
+  value = kUntouchedInt;
+  EXPECT_EQ(read_int(too_long, value), ReadResult::out_of_range);
+  EXPECT_EQ(value, kUntouchedInt);
+  EXPECT_EQ(rest_of(too_long), " 7");
 }
 
 TEST(ReadDouble, FlushesTheTiedOutputBeforeReading) {
