@@ -1,6 +1,7 @@
 #include "dialogue.hpp"
 
 #include <cstdint>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 
@@ -71,9 +72,15 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int flush_result(std::ostream& out, std::ostream& err) {
+int flush_result(std::ostream& out, std::FILE* beneath, std::ostream& err) {
   constexpr int kOutputFailed = 2;
-  if (out.flush()) {
+  // Someone else's flush of the C stream may have lost the text (Wine's
+  // system() flushes stdout): only its error flag remembers that. Closing
+  // it reports the last write, as coreutils' close_stdout does.
+  const bool written =
+      static_cast<bool>(out.flush()) &&
+      (beneath == nullptr || (std::ferror(beneath) == 0 && std::fclose(beneath) == 0));
+  if (written) {
     return 0;
   }
   err << texts::output_failed;

@@ -1,6 +1,7 @@
 // The calculator's conversation: three prompts and reads, the result.
 #pragma once
 
+#include <cstdio>
 #include <iosfwd>
 
 namespace cpower {
@@ -11,8 +12,10 @@ namespace cpower {
 // Returns the exit status: 0 after a result, 1 after a failed read.
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err);
 
-// Flushes what run_dialogue wrote to `out`. Returns 0 when all of it was
-// written; otherwise says so on `err` and returns 2.
-int flush_result(std::ostream& out, std::ostream& err);
+// Flushes what run_dialogue wrote to `out`, then checks and closes
+// `beneath`, the C stream that `out` hands its text to (nullptr for none).
+// Returns 0 when all of it was written; otherwise says so on `err` and
+// returns 2.
+int flush_result(std::ostream& out, std::FILE* beneath, std::ostream& err);
 
 }  // namespace cpower

@@ -18,7 +18,7 @@ int main() {
   // The result, still buffered on a file or a pipe, leaves now, after the
   // pause's request; a result that could not be written is no success.
   if (status == 0) {
-    status = cpower::flush_result(std::cout, std::cerr);
+    status = cpower::flush_result(std::cout, stdout, std::cerr);
   }
   return status;
 }

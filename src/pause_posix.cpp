@@ -2,8 +2,12 @@
 //
 // The calculator's stand-in for the Windows command interpreter's "pause"
 // on systems that have none. On a terminal it takes one key, with no Enter
-// and no echo, and puts the terminal back as it was on every way out; on
-// other input it reads one byte, returning at once at the end of input.
+// and no echo, and puts the terminal back as it was on every way out: a
+// key, a signal, a stop by Ctrl+Z (the one-key mode comes back with fg, as
+// less and vim do), and the end of the calculator that started it, however
+// that ends. On other input it reads one byte, returning at once at the end
+// of input.
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,13 +16,20 @@
 #include <csignal>
 #include <string_view>
 
+#include "lifeline.hpp"
 #include "terminal_charset.hpp"
 #include "texts.hpp"
 
 namespace {
 
-// The terminal's mode before the pause, for the signal handler to restore.
+// What the signal handlers read. A handler may read these because they are
+// written once, before any handler is installed, and never again; the flag
+// a handler tests is a volatile sig_atomic_t.
 termios saved_mode{};
+termios one_key_mode{};
+volatile std::sig_atomic_t in_one_key_mode = 0;
+
+constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -34,45 +45,136 @@ void write_all(int fd, const char* data, std::size_t size) {
   }
 }
 
-// Reads one byte; false at the end of input or on an error.
-bool read_one_byte(int fd) {
-  char byte = 0;
-  ssize_t got = 0;
-  do {
-    got = read(fd, &byte, 1);
-  } while (got < 0 && errno == EINTR);
-  return got == 1;
-}
-
-extern "C" void restore_and_reraise(int signal_number) {
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-  static_cast<void>(write(STDOUT_FILENO, "\n", 1));
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
-void wait_for_key_on_terminal() {
-  if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) {
-    read_one_byte(STDIN_FILENO);
+// Puts the terminal back. SIGTTOU is blocked meanwhile, so that this works
+// also once the shell has taken the terminal back from a calculator that
+// died: a blocked SIGTTOU lets a background process set the mode.
+void restore_terminal() {
+  if (in_one_key_mode == 0) {
     return;
   }
-  struct sigaction restore {};
-  restore.sa_handler = restore_and_reraise;
-  sigemptyset(&restore.sa_mask);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    sigaction(signal_number, &restore, nullptr);
-  }
-
-  termios one_key = saved_mode;
-  one_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  one_key.c_cc[VMIN] = 1;
-  one_key.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &one_key);
-
-  read_one_byte(STDIN_FILENO);
-  // A key such as an arrow sends several bytes; the rest of them go too.
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  sigset_t ttou;
+  sigset_t old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+// A signal that ends the pause: the terminal goes back, then the signal,
+// whose handler SA_RESETHAND has already reset, ends the process once this
+// handler returns and unblocks it.
+extern "C" void end_by_signal(int signal_number) {
+  restore_terminal();
+  in_one_key_mode = 0;
+  static_cast<void>(write(STDOUT_FILENO, "\n", 1));
+  raise(signal_number);
+}
+
+// Ctrl+Z: the terminal goes back and the process stops; see resume().
+extern "C" void stop(int /*signal_number*/) {
+  const int saved_errno = errno;
+  restore_terminal();
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &default_action, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigaction(SIGTSTP, &ours, nullptr);
+  errno = saved_errno;
+}
+
+// fg: the one-key mode again, if the process is in the foreground.
+extern "C" void resume(int /*signal_number*/) {
+  const int saved_errno = errno;
+  if (in_one_key_mode != 0 && in_foreground()) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &one_key_mode);
+  }
+  errno = saved_errno;
+}
+
+// Installs `handler` for `signal_number` unless the signal was ignored when
+// the helper started (nohup, trap '' INT): then it stays ignored.
+void handle(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction old {};
+  sigaction(signal_number, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  // Every handled signal waits while a handler runs, and SIGTTOU with them.
+  sigemptyset(&action.sa_mask);
+  for (const int blocked : kEndingSignals) {
+    sigaddset(&action.sa_mask, blocked);
+  }
+  sigaddset(&action.sa_mask, SIGTSTP);
+  sigaddset(&action.sa_mask, SIGCONT);
+  sigaddset(&action.sa_mask, SIGTTOU);
+  sigaction(signal_number, &action, nullptr);
+}
+
+enum class Wait { key, end_of_input, calculator_ended };
+
+// Waits for a byte on `fd` and takes it. When the calculator has ended
+// (`lifeline` hung up) nothing is taken, so no key typed after its end is
+// lost.
+Wait take_one_byte(int fd, int lifeline) {
+  std::array<pollfd, 2> watched{{{fd, POLLIN, 0}, {lifeline, POLLIN, 0}}};
+  for (;;) {
+    if (poll(watched.data(), watched.size(), -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return Wait::end_of_input;
+    }
+    if (watched[1].revents != 0) {
+      return Wait::calculator_ended;
+    }
+    if (watched[0].revents != 0) {
+      char byte = 0;
+      ssize_t got = 0;
+      do {
+        got = read(fd, &byte, 1);
+      } while (got < 0 && errno == EINTR);
+      return got == 1 ? Wait::key : Wait::end_of_input;
+    }
+  }
+}
+
+Wait wait_for_key_on_terminal(int lifeline) {
+  if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) {
+    return take_one_byte(STDIN_FILENO, lifeline);
+  }
+  one_key_mode = saved_mode;
+  one_key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  one_key_mode.c_cc[VMIN] = 1;
+  one_key_mode.c_cc[VTIME] = 0;
+
+  for (const int signal_number : kEndingSignals) {
+    handle(signal_number, end_by_signal, SA_RESETHAND);
+  }
+  handle(SIGTSTP, stop, SA_RESTART);
+  handle(SIGCONT, resume, SA_RESTART);
+
+  in_one_key_mode = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &one_key_mode);
+  const Wait result = take_one_byte(STDIN_FILENO, lifeline);
+  if (result == Wait::key) {
+    // A key such as an arrow sends several bytes; the rest of them go too.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+  }
+  restore_terminal();
+  in_one_key_mode = 0;
+  return result;
 }
 
 // Writes the request, converted for the screen when `fd` is a terminal, as
@@ -91,14 +193,14 @@ void write_request(int fd) {
 }  // namespace
 
 int main() {
+  const int lifeline = cpower::inherited_lifeline();
   write_request(STDOUT_FILENO);
 
-  if (isatty(STDIN_FILENO) != 0) {
-    wait_for_key_on_terminal();
-  } else {
-    read_one_byte(STDIN_FILENO);
+  const Wait result = isatty(STDIN_FILENO) != 0 ? wait_for_key_on_terminal(lifeline)
+                                                : take_one_byte(STDIN_FILENO, lifeline);
+  // After the calculator's end the screen is the shell's again.
+  if (result != Wait::calculator_ended) {
+    write_all(STDOUT_FILENO, "\n", 1);
   }
-
-  write_all(STDOUT_FILENO, "\n", 1);
   return 0;
 }

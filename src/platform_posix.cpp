@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "lifeline.hpp"
 #include "platform.hpp"
 #include "terminal_charset.hpp"
 #include "texts.hpp"
@@ -120,6 +121,7 @@ Console::~Console() {
 }
 
 void prepare_pause_command(std::ostream& err) {
+  hand_out_lifeline();
   // Where the helper is installed, seen from the program's folder (a moved
   // install, the build tree), and where it was configured to be.
   std::string beside_program = own_folder();

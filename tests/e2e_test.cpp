@@ -1,7 +1,7 @@
 // Runs the built calculator as a user's script would, with piped input, and
 // compares the bytes it writes with the table below.
 //
-//   e2e_tests [--windows] [gtest options] -- COMMAND [ARGS...]
+//   e2e_tests [--windows] [--no-own-pause] [gtest options] -- COMMAND [ARGS...]
 //
 // The expected texts are written in UTF-8 and turned into code page 866 by
 // iconv, apart from the program's own conversion. "{pause}" stands for what
@@ -33,6 +33,7 @@ namespace {
 
 struct Options {
   bool windows = false;
+  bool no_own_pause = false;  // the program is where its helper cannot be found
   std::vector<std::string> command;
 };
 Options options;
@@ -136,19 +137,32 @@ struct RunResult {
   long max_rss_kib = 0;  // peak resident memory of the program and its children
 };
 
-// Writes what the program reads, then ends its input.
-using Feed = std::function<void(int fd)>;
+// Writes what the program reads, in a process of its own; false when a
+// write failed.
+using Feed = std::function<bool(int fd)>;
 
-Feed text_feed(const std::string& input) {
-  return [input](int fd) {
-    if (!input.empty()) {
-      EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+bool write_all(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t written = write(fd, data.data() + done, data.size() - done);
+    if (written <= 0) {
+      return false;
     }
-  };
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
 }
 
-// Where the child's standard output goes.
-enum class Output { pipe, full_device, closed };
+Feed text_feed(const std::string& input) {
+  return [input](int fd) { return write_all(fd, input); };
+}
+
+// Where the child's standard output goes. reader_leaves: a pipe whose
+// reader takes the three prompts and then closes its end, as
+// `complex-power | head -c 92` does.
+enum class Output { pipe, full_device, closed, reader_leaves };
+
+std::size_t prompt_bytes();
 
 // Runs `argv` in `folder` with `env_path` as PATH, feeding it `input`.
 RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std::string& folder,
@@ -175,6 +189,10 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
       close(full);
     } else if (output == Output::closed) {
       close(STDOUT_FILENO);
+    } else if (output == Output::reader_leaves) {
+      // As after the shell's trap '' PIPE; by default SIGPIPE ends the
+      // program, as usual.
+      signal(SIGPIPE, SIG_IGN);
     }
     if (chdir(folder.c_str()) != 0) {
       _exit(126);
@@ -192,10 +210,13 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
   close(to_child[0]);
   close(from_child[1]);
   close(errors_from_child[1]);
-  // The program's output is small and fits in its pipes: write the whole
-  // input first, then end it.
   signal(SIGPIPE, SIG_IGN);
-  feed(to_child[1]);
+  const pid_t feeder = fork();
+  if (feeder == 0) {
+    close(from_child[0]);
+    close(errors_from_child[0]);
+    _exit(feed(to_child[1]) ? 0 : 1);
+  }
   close(to_child[1]);
 
   RunResult result;
@@ -214,10 +235,16 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
         continue;
       }
       std::array<char, 4096> chunk{};
-      const ssize_t got = read(fds[i].fd, chunk.data(), chunk.size());
+      std::size_t wanted = chunk.size();
+      const bool reader_leaves = output == Output::reader_leaves && i == 0;
+      if (reader_leaves) {
+        wanted = prompt_bytes() - result.output.size();
+      }
+      const ssize_t got = read(fds[i].fd, chunk.data(), wanted);
       if (got > 0) {
         sinks[i]->append(chunk.data(), static_cast<std::size_t>(got));
-      } else {
+      }
+      if (got <= 0 || (reader_leaves && result.output.size() == prompt_bytes())) {
         close(fds[i].fd);
         fds[i].fd = -1;
         --open_streams;
@@ -232,6 +259,9 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
   int wait_status = 0;
   rusage usage{};
   wait4(pid, &wait_status, 0, &usage);
+  int feeder_status = 0;
+  waitpid(feeder, &feeder_status, 0);
+  EXPECT_TRUE(WIFEXITED(feeder_status) && WEXITSTATUS(feeder_status) == 0) << "input not written";
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   result.max_rss_kib = usage.ru_maxrss;
   return result;
@@ -271,10 +301,15 @@ class Scratch {
   std::string folder_;
 };
 
+// What our pause helper writes when its input has ended.
+std::string pause_output_of_helper() {
+  return to_cp866("Для продолжения нажмите любую клавишу . . . \n");
+}
+
 // What the platform's pause writes when its input has ended.
 std::string pause_output(const Scratch& scratch) {
   if (!options.windows) {
-    return to_cp866("Для продолжения нажмите любую клавишу . . . \n");
+    return pause_output_of_helper();
   }
   static const std::string windows_pause =
       run({options.command.front(), "cmd", "/c", "pause"}, "", scratch.folder(), scratch.path())
@@ -286,6 +321,8 @@ std::string platform_form(const std::string& utf8_text) {
   std::string bytes = to_cp866(utf8_text);
   return options.windows ? replace_all(bytes, "\n", "\r\n") : bytes;
 }
+
+std::size_t prompt_bytes() { return to_cp866(PROMPTS).size(); }
 
 // ------------------------------------------------------------------- tests
 
@@ -319,10 +356,24 @@ INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, testing::ValuesIn(kCases),
 
 TEST(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
   const Scratch scratch;
-  for (const Output output : {Output::full_device, Output::closed}) {
-    SCOPED_TRACE(output == Output::closed ? "closed" : "/dev/full");
+  // n comes half a second after x and y, when a leaving reader has gone,
+  // and the input stays open a second more while the pause waits. The
+  // result is then lost wherever it is flushed: at the end, or under Wine
+  // by the run time's flush before the command interpreter, which only the
+  // C stream's error flag remembers.
+  const Feed input_then_a_second = [](int fd) {
+    bool written = write_all(fd, "3 4 ");
+    usleep(500'000);
+    written = written && write_all(fd, "2\n");
+    sleep(1);
+    return written;
+  };
+  for (const Output output : {Output::full_device, Output::closed, Output::reader_leaves}) {
+    SCOPED_TRACE(output == Output::closed          ? "closed"
+                 : output == Output::reader_leaves ? "the reader leaves after the prompts"
+                                                   : "/dev/full");
     const RunResult result =
-        run(options.command, "3 4 2", scratch.folder(), scratch.path(), output);
+        run(options.command, input_then_a_second, scratch.folder(), scratch.path(), output);
     EXPECT_EQ(result.error, platform_form("Ошибка: не удалось вывести результат.\n"));
     EXPECT_EQ(result.status, 2);
   }
@@ -333,6 +384,45 @@ TEST(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(result.status, 1);
 }
 
+// Where the helper cannot be found, no other "pause" runs: PATH finds none,
+// and one line says so.
+void expect_no_foreign_pause(const RunResult& result, bool own_pause_found) {
+  EXPECT_EQ(result.output.find("the wrong pause"), std::string::npos) << result.output;
+  EXPECT_EQ(result.status, 0);
+  const std::string message =
+      to_cp866("Ошибка: программа pause калькулятора не найдена, паузы не будет.\n");
+  if (own_pause_found) {
+    EXPECT_EQ(result.output,
+              to_cp866(PROMPTS) + pause_output_of_helper() + to_cp866(RESULT("-7", "24")));
+  } else {
+    EXPECT_EQ(result.output, to_cp866(PROMPTS RESULT("-7", "24")));
+    EXPECT_EQ(result.error.substr(0, message.size()), message) << result.error;
+  }
+}
+
+TEST(Pause, NeverAForeignOne) {
+  if (options.windows) {
+    GTEST_SKIP() << "the command interpreter's own pause";
+  }
+  const Scratch scratch;
+  // As run: the helper is found, or, where the program lies in a folder that
+  // cannot stand on PATH (--no-own-pause), it is not.
+  expect_no_foreign_pause(run(options.command, "3 4 2", scratch.folder(), scratch.path()),
+                          !options.no_own_pause);
+
+  // Where /proc is hidden, the program's folder cannot be read: the helper
+  // is looked for where it was configured to be installed.
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "hiding /proc takes root";
+  }
+  std::vector<std::string> hidden = {
+      "unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "sh"};
+  hidden.insert(hidden.end(), options.command.begin(), options.command.end());
+  const RunResult result = run(hidden, "3 4 2", scratch.folder(), scratch.path());
+  const bool installed_helper = result.output.find(pause_output_of_helper()) != std::string::npos;
+  expect_no_foreign_pause(result, installed_helper);
+}
+
 // A number of a few hundred million digits takes no more memory than a
 // short one: the reader keeps a bounded part of it.
 TEST(Memory, ANumberOfAnyLengthIsReadInBoundedMemory) {
@@ -340,21 +430,12 @@ TEST(Memory, ANumberOfAnyLengthIsReadInBoundedMemory) {
   constexpr long kLimitKib = 16 * 1024;
   const Scratch scratch;
   const Feed digits = [](int fd) {
-    const std::string head = "0.";
-    std::string ones(1 << 20, '1');
-    ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-    for (std::size_t done = 0; done < kDigits; done += ones.size()) {
-      const char* next = ones.data();
-      std::size_t left = ones.size();
-      while (left > 0) {
-        const ssize_t written = write(fd, next, left);
-        ASSERT_GT(written, 0) << std::strerror(errno);
-        next += written;
-        left -= static_cast<std::size_t>(written);
-      }
+    const std::string ones(std::size_t{1} << 20U, '1');
+    bool written = write_all(fd, "0.");
+    for (std::size_t done = 0; written && done < kDigits; done += ones.size()) {
+      written = write_all(fd, ones);
     }
-    const std::string rest = " 0 1\n";
-    ASSERT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    return written && write_all(fd, " 0 1\n");
   };
   const RunResult result = run(options.command, digits, scratch.folder(), scratch.path());
   EXPECT_EQ(result.status, 0) << result.error;
@@ -371,6 +452,8 @@ int main(int argc, char** argv) {
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--windows") == 0) {
       options.windows = true;
+    } else if (std::strcmp(argv[i], "--no-own-pause") == 0) {
+      options.no_own_pause = true;
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -380,7 +463,9 @@ int main(int argc, char** argv) {
     options.command.emplace_back(argv[i]);
   }
   if (options.command.empty()) {
-    std::fprintf(stderr, "usage: %s [--windows] [gtest options] -- COMMAND [ARGS...]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--windows] [--no-own-pause] [gtest options] -- COMMAND [ARGS...]\n",
+                 argv[0]);
     return 2;
   }
   return RUN_ALL_TESTS();

@@ -23,6 +23,18 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "the installed program fails the end-to-end table")
 endif()
 
+# A prefix whose name holds ':' cannot stand on PATH: no pause then, and
+# never another one. An absolute libexec folder is honoured too.
+set(colon_prefix "${PREFIX}:colon")
+file(REMOVE_RECURSE ${colon_prefix})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${colon_prefix}
+  COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
+execute_process(COMMAND ${E2E} --no-own-pause --gtest_filter=Pause.* -- ${colon_prefix}/bin/complex-power
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "a program installed where PATH cannot name its folder ran a pause")
+endif()
+
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${CONSUMER_BUILD} -D CMAKE_PREFIX_PATH=${PREFIX}
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)

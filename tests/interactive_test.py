@@ -27,9 +27,12 @@ PROMPT_X = "Действительная часть комплексного ч�
 PROMPT_Y = "Мнимая часть комплексного числа y = "
 PROMPT_N = "Степень n = "
 PAUSE = "Для продолжения нажмите любую клавишу . . . "
-# Prints the terminal's mode before and after the command it runs. The INT
-# trap keeps this shell alive through a Ctrl+C, which its children still get.
-MODE_AROUND = 'trap : INT; stty -g; "$@"; stty -g'
+# Prints the terminal's mode before and after the command it runs, then
+# reads a line, as the user's next command, and shows what it got. The INT
+# trap keeps this shell alive through a Ctrl+C, which its children still get
+# ({trap} '' ignores it for them too); {pipe} may put the program's output
+# through cat.
+MODE_AROUND = 'trap {trap} INT; stty -g; "$@" {pipe}; read line; stty -g; echo "got:$line"'
 
 
 # Where the tests keep a luit that fails and a KOI8-R locale of their own.
@@ -143,15 +146,15 @@ def session_of(pid):
         return int(stat.read().rsplit(b")", 1)[1].split()[3])
 
 
-def pause_helper_pids(term):
-    """The pause helpers on `term`: those in the session its child leads, so
-    that tests running beside this one are never signalled."""
+def pids_on(term, program):
+    """The processes running `program` in the session `term`'s child leads,
+    so that tests running beside this one are never signalled."""
     pids = []
     for entry in os.listdir("/proc"):
         try:
             if (
                 entry.isdigit()
-                and os.readlink(f"/proc/{entry}/exe") == ARGS.helper
+                and os.readlink(f"/proc/{entry}/exe") == program
                 and session_of(entry) == term.pid
             ):
                 pids.append(int(entry))
@@ -160,51 +163,133 @@ def pause_helper_pids(term):
     return pids
 
 
-class Program(unittest.TestCase):
-    """The program on a UTF-8 terminal: prompts, one key, the mode restored."""
+def wait_until_gone(term, program, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while pids_on(term, program) and time.monotonic() < deadline:
+        term.quiet_for(0.05)
+    return not pids_on(term, program)
 
-    def start_and_answer(self):
-        term = Terminal(["/bin/sh", "-c", MODE_AROUND, "sh", ARGS.program])
+
+class Program(unittest.TestCase):
+    """The program on a UTF-8 terminal: prompts, one key, the mode restored
+    on every way out, and no key of the user's next command lost."""
+
+    def start_and_answer(self, trap=":", pipe=""):
+        script = MODE_AROUND.format(trap=trap, pipe=pipe)
+        term = Terminal(["/bin/sh", "-c", script, "sh", ARGS.program])
+        charset = CP866 if pipe else "utf-8"  # what cat is given is not converted
         for prompt, answer in ((PROMPT_X, b"3\r"), (PROMPT_Y, b"4\r"), (PROMPT_N, b"2\r")):
-            term.expect(encoded(prompt, "utf-8"))
+            term.expect(encoded(prompt, charset))
             # The program waits for the entry: nothing follows the prompt.
             self.assertTrue(term.quiet_for(0.3), term.screen)
             term.send(answer)
-        term.expect(encoded("Действительная часть -7\r\nМнимая часть 24\r\n", "utf-8"))
-        term.expect(encoded(PAUSE, "utf-8"))
+        term.expect(encoded(PAUSE, charset))
         return term
 
-    def modes(self, term):
+    def finish(self, term):
+        """The user's next line reaches the shell whole, and the terminal's
+        mode is what it was before the run."""
+        self.assertTrue(wait_until_gone(term, ARGS.helper), "the pause helper is still running")
+        term.send(b"hello\r")
+        term.expect(b"got:hello")
+        self.assertEqual(term.wait(), 0, term.screen)
         found = re.findall(rb"[0-9a-f]+(?::[0-9a-f]+){20,}", term.screen)
         self.assertEqual(len(found), 2, term.screen)
-        return found
+        self.assertEqual(found[0], found[1], "the terminal's mode was not restored")
 
     def test_pause_waits_for_one_key_and_restores_the_mode(self):
         term = self.start_and_answer()
+        term.expect(encoded("Действительная часть -7\r\nМнимая часть 24\r\n", "utf-8"))
         self.assertTrue(term.quiet_for(1.0), "the pause did not wait")
         self.assertFalse(term.exited())
         term.send(b"q")  # one key, no Enter
-        self.assertEqual(term.wait(), 0, term.screen)
+        self.assertTrue(wait_until_gone(term, ARGS.helper), "one key did not end the pause")
         after_pause = term.screen.split(encoded(PAUSE, "utf-8"), 1)[1]
         self.assertFalse(after_pause.startswith(b"q"), "the key was echoed")
-        before, after = self.modes(term)
-        self.assertEqual(before, after)
+        self.finish(term)
 
-    def test_pause_restores_the_mode_on_signals(self):
-        for how in ("ctrl-c", signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(how=how):
-                term = self.start_and_answer()
+    def test_pause_ends_and_restores_the_mode_on_signals(self):
+        # what is signalled, how, and whether the output goes through cat
+        cases = (
+            ("ctrl-c", None, ""),
+            ("helper", signal.SIGTERM, ""),
+            ("helper", signal.SIGHUP, ""),
+            # The calculator's end, however it comes, ends its pause.
+            ("calculator", signal.SIGTERM, "| cat"),
+            ("calculator", signal.SIGHUP, "| cat"),
+            ("calculator", signal.SIGKILL, "| cat"),
+            ("calculator", signal.SIGKILL, ""),
+        )
+        for target, how, pipe in cases:
+            with self.subTest(target=target, how=how, pipe=pipe):
+                term = self.start_and_answer(pipe=pipe)
                 term.quiet_for(0.2)
-                if how == "ctrl-c":
+                if target == "ctrl-c":
                     term.send(b"\x03")
                 else:
-                    pids = pause_helper_pids(term)
-                    self.assertTrue(pids, "no pause helper running")
+                    program = ARGS.helper if target == "helper" else ARGS.program
+                    pids = pids_on(term, program)
+                    self.assertTrue(pids, f"no {target} running")
                     for pid in pids:
                         os.kill(pid, how)
-                self.assertEqual(term.wait(), 0, term.screen)
-                before, after = self.modes(term)
-                self.assertEqual(before, after)
+                self.finish(term)
+
+    def test_an_ignored_signal_stays_ignored(self):
+        term = self.start_and_answer(trap="''")
+        term.quiet_for(0.2)
+        term.send(b"\x03")
+        self.assertTrue(term.quiet_for(0.5), term.screen)
+        self.assertTrue(pids_on(term, ARGS.helper), "Ctrl+C ended the pause although ignored")
+        term.send(b"q")
+        self.finish(term)
+
+    def test_ctrl_z_stops_with_the_mode_restored_and_fg_resumes_one_key(self):
+        shells = (
+            ["bash", "--norc", "--noprofile", "-i"],
+            ["dash", "-i"],
+        )
+        for shell in shells:
+            with self.subTest(shell=shell[0]):
+                term = Terminal([shutil.which(shell[0])] + shell[1:], dict(UTF8_ENV, PS1="ready> "))
+                term.expect(b"ready> ")
+
+                def command(line):
+                    marker = len(term.screen)
+                    term.send(line + b"\r")
+                    deadline = time.monotonic() + 10
+                    while term.screen.count(b"ready> ", marker) == 0:
+                        if time.monotonic() > deadline:
+                            raise AssertionError(f"no prompt after {line!r}: {term.screen!r}")
+                        term.quiet_for(0.05)
+
+                command(b"stty -g")
+                term.send(ARGS.program.encode() + b"\r")
+                for prompt, answer in ((PROMPT_X, b"3\r"), (PROMPT_Y, b"4\r"), (PROMPT_N, b"2\r")):
+                    term.expect(encoded(prompt, "utf-8"))
+                    term.send(answer)
+                term.expect(encoded(PAUSE, "utf-8"))
+                term.quiet_for(0.2)
+                marker = len(term.screen)
+                term.send(b"\x1a")  # Ctrl+Z
+                deadline = time.monotonic() + 10
+                while term.screen.count(b"ready> ", marker) == 0 and time.monotonic() < deadline:
+                    term.quiet_for(0.05)
+                command(b"stty -g")  # the shell's mode while the calculator is stopped
+                term.send(b"fg\r")
+                term.quiet_for(0.5)
+                self.assertTrue(pids_on(term, ARGS.helper), "fg did not bring the pause back")
+                marker = len(term.screen)
+                term.send(b"q")  # one key again, no Enter
+                self.assertTrue(wait_until_gone(term, ARGS.helper), "after fg one key did not end it")
+                while term.screen.count(b"ready> ", marker) == 0 and time.monotonic() < deadline + 10:
+                    term.quiet_for(0.05)
+                command(b"stty -g")
+                term.send(b"exit\r")
+                term.wait()
+                found = re.findall(rb"[0-9a-f]+(?::[0-9a-f]+){20,}", term.screen)
+                self.assertEqual(len(found), 3, term.screen)
+                self.assertEqual(found[0], found[1], "Ctrl+Z left the terminal's mode changed")
+                self.assertEqual(found[0], found[2], "the mode was not restored after fg")
 
 
 class Pipes(unittest.TestCase):

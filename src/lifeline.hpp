@@ -1,0 +1,21 @@
+// How the pause helper knows that its calculator has ended, by any means,
+// SIGKILL too: the calculator holds the only write end of a pipe, which the
+// kernel closes when it ends, and the helper watches the read end, which it
+// inherits through the shell that std::system starts (whether that shell
+// runs the helper in its own process or in a child). The read end's number
+// travels in the environment.
+#pragma once
+
+namespace cpower {
+
+inline constexpr const char* kLifelineVariable = "COMPLEX_POWER_LIFELINE";
+
+// In the calculator, before std::system("pause"): makes the pipe and names
+// its read end in the environment. Both ends stay open until the process
+// ends, which is the point.
+void hand_out_lifeline();
+
+// In the helper: the read end, or -1 (poll ignores it) when there is none.
+int inherited_lifeline();
+
+}  // namespace cpower
