@@ -415,6 +415,9 @@ TEST(Pause, NeverAForeignOne) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "hiding /proc takes root";
   }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' run time needs /proc";
+#endif
   std::vector<std::string> hidden = {
       "unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "sh"};
   hidden.insert(hidden.end(), options.command.begin(), options.command.end());
@@ -427,7 +430,7 @@ TEST(Pause, NeverAForeignOne) {
 // short one: the reader keeps a bounded part of it.
 TEST(Memory, ANumberOfAnyLengthIsReadInBoundedMemory) {
   constexpr std::size_t kDigits = 300'000'000;
-  constexpr long kLimitKib = 16 * 1024;
+  constexpr long kLimitKib = 16L * 1024;
   const Scratch scratch;
   const Feed digits = [](int fd) {
     const std::string ones(std::size_t{1} << 20U, '1');
