@@ -22,9 +22,13 @@ case "$missing" in
 esac
 echo "Installing:$missing" >&2
 log=$(mktemp)
+# env, not a plain assignment before the command: sudo's env_reset would
+# drop it, and a debconf question would then wait unseen behind the log.
+# No recommended packages: the build and the tests need none of them.
 # shellcheck disable=SC2086 # the package names are meant to split
 if ! { $as_root apt-get update -qq &&
-  DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $missing; } >"$log" 2>&1; then
+  $as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends $missing; } >"$log" 2>&1; then
   cat "$log" >&2
   rm -f "$log"
   exit 1

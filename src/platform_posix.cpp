@@ -132,8 +132,11 @@ void prepare_pause_command(std::ostream& err) {
     if (can_stand_on_path(folder) && access((folder + "/pause").c_str(), X_OK) == 0) {
       const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): one thread
       const std::string rest = path != nullptr ? path : default_search_path();
-      // An empty PATH entry would stand for the current folder.
-      setenv("PATH", (rest.empty() ? folder : folder + ":" + rest).c_str(), 1);
+      std::string search_path = folder;
+      if (!rest.empty()) {  // an empty PATH entry would stand for the current folder
+        search_path.append(":").append(rest);
+      }
+      setenv("PATH", search_path.c_str(), 1);
       return;
     }
   }

@@ -82,7 +82,8 @@ class LazyBuffer : public std::streambuf {
 constexpr std::size_t kMillion = 1'000'000;
 
 TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
-  struct LongCase {
+  // In the order of the text it stands for.
+  struct LongCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
     const char* what;
     const char* head;
     char fill;
