@@ -38,7 +38,7 @@ constexpr Band kBands[] = {
 
 // For --check. The angle n*phi carries |n| times the error of phi, below
 // one ulp of pi, which makes up to 2 pi |n| units; about 2.8 |n| are seen.
-double max_error_bound(const Band& band) { return 32 + 4 * static_cast<double>(band.max_power); }
+double max_error_bound(const Band& band) { return 32 + (4 * static_cast<double>(band.max_power)); }
 
 struct Figures {
   double max_error = 0;

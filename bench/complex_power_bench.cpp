@@ -18,7 +18,9 @@ const std::vector<cpower::bench::Input>& inputs() {
 void BM_complex_power(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& [x, y, n] : inputs()) {
-      const auto [X, Y] = cpower::complex_power(x, y, n);
+      // Non-const lvalues: DoNotOptimize's const-reference form is
+      // deprecated, as it may let the compiler drop the work.
+      auto [X, Y] = cpower::complex_power(x, y, n);
       benchmark::DoNotOptimize(X);
       benchmark::DoNotOptimize(Y);
     }
@@ -32,10 +34,10 @@ void BM_libm_calls(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& [x, y, n] : inputs()) {
       const double phi = std::atan2(y, x);
-      const double r = std::hypot(x, y);
+      double r = std::hypot(x, y);
       const double Phi = static_cast<double>(n) * phi;
-      const double c = std::cos(Phi);
-      const double s = std::sin(Phi);
+      double c = std::cos(Phi);
+      double s = std::sin(Phi);
       benchmark::DoNotOptimize(r);
       benchmark::DoNotOptimize(c);
       benchmark::DoNotOptimize(s);
@@ -48,7 +50,7 @@ BENCHMARK(BM_libm_calls);
 void BM_std_pow(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& [x, y, n] : inputs()) {
-      const std::complex<double> power = std::pow(std::complex<double>(x, y), n);
+      std::complex<double> power = std::pow(std::complex<double>(x, y), n);
       benchmark::DoNotOptimize(power);
     }
   }

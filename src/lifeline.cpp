@@ -30,7 +30,7 @@ int inherited_lifeline() {
   }
   int fd = -1;
   const char* end = value + std::strlen(value);
-  struct stat status {};
+  struct stat status = {};
   if (std::from_chars(value, end, fd).ptr != end || fd < 0 || fstat(fd, &status) != 0 ||
       !S_ISFIFO(status.st_mode)) {
     return -1;

@@ -75,7 +75,7 @@ class LongDecimal {
   }
 
   void add_exponent_digit(char digit) {
-    exponent_ = std::min(exponent_ * 10 + (digit - '0'), kExponentLimit);
+    exponent_ = std::min((exponent_ * 10) + (digit - '0'), kExponentLimit);
   }
 
   void set_negative() { negative_ = true; }

@@ -14,7 +14,7 @@
 
 namespace cpower {
 
-enum class ReadResult {
+enum class ReadResult : std::uint8_t {
   ok,
   not_a_number,  // nothing taken that converts: a letter, a lone sign or point
   out_of_range,  // a real beyond the range of a double, an int beyond 32 bits

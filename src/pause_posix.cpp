@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <string_view>
 
 #include "lifeline.hpp"
@@ -77,10 +78,10 @@ extern "C" void end_by_signal(int signal_number) {
 extern "C" void stop(int /*signal_number*/) {
   const int saved_errno = errno;
   restore_terminal();
-  struct sigaction default_action {};
+  struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
-  struct sigaction ours {};
+  struct sigaction ours = {};
   sigaction(SIGTSTP, &default_action, &ours);
   sigset_t tstp;
   sigemptyset(&tstp);
@@ -103,12 +104,12 @@ extern "C" void resume(int /*signal_number*/) {
 // Installs `handler` for `signal_number` unless the signal was ignored when
 // the helper started (nohup, trap '' INT): then it stays ignored.
 void handle(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction old {};
+  struct sigaction old = {};
   sigaction(signal_number, nullptr, &old);
   if (old.sa_handler == SIG_IGN) {
     return;
   }
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   // Every handled signal waits while a handler runs, and SIGTTOU with them.
@@ -122,7 +123,7 @@ void handle(int signal_number, void (*handler)(int), int flags) {
   sigaction(signal_number, &action, nullptr);
 }
 
-enum class Wait { key, end_of_input, calculator_ended };
+enum class Wait : std::uint8_t { key, end_of_input, calculator_ended };
 
 // Waits for a byte on `fd` and takes it. When the calculator has ended
 // (`lifeline` hung up) nothing is taken, so no key typed after its end is

@@ -25,7 +25,7 @@ std::uint64_t bits_of(double value) {
 
 // What a part of the result must be.
 struct Expected {
-  enum Kind { exactly, near, residue, not_a_number } kind;
+  enum Kind : std::uint8_t { exactly, near, residue, not_a_number } kind;
   double value;
 };
 Expected exactly(double value) { return {Expected::exactly, value}; }

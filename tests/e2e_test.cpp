@@ -21,6 +21,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -160,7 +161,7 @@ Feed text_feed(const std::string& input) {
 // Where the child's standard output goes. reader_leaves: a pipe whose
 // reader takes the three prompts and then closes its end, as
 // `complex-power | head -c 92` does.
-enum class Output { pipe, full_device, closed, reader_leaves };
+enum class Output : std::uint8_t { pipe, full_device, closed, reader_leaves };
 
 std::size_t prompt_bytes();
 
@@ -422,6 +423,9 @@ TEST(Pause, NeverAForeignOne) {
       "unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "sh"};
   hidden.insert(hidden.end(), options.command.begin(), options.command.end());
   const RunResult result = run(hidden, "3 4 2", scratch.folder(), scratch.path());
+  if (result.error.starts_with("unshare:") || result.error.starts_with("mount:")) {
+    GTEST_SKIP() << "no mount namespace here: " << result.error;
+  }
   const bool installed_helper = result.output.find(pause_output_of_helper()) != std::string::npos;
   expect_no_foreign_pause(result, installed_helper);
 }

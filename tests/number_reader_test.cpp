@@ -62,9 +62,13 @@ class LazyBuffer : public std::streambuf {
     std::size_t size = 0;
     while (size < chunk_.size() && position_ < head_.size() + count_ + tail_.size()) {
       const std::size_t at = position_++;
-      chunk_[size++] = at < head_.size()            ? head_[at]
-                       : at < head_.size() + count_ ? fill_
-                                                    : tail_[at - head_.size() - count_];
+      if (at < head_.size()) {
+        chunk_[size++] = head_[at];
+      } else if (at < head_.size() + count_) {
+        chunk_[size++] = fill_;
+      } else {
+        chunk_[size++] = tail_[at - head_.size() - count_];
+      }
     }
     setg(chunk_.data(), chunk_.data(), chunk_.data() + size);
     return size == 0 ? traits_type::eof() : traits_type::to_int_type(chunk_[0]);
