@@ -50,6 +50,13 @@ else()
     add_custom_target(${name}_gz ALL DEPENDS ${PROJECT_BINARY_DIR}/${name}.gz)
   endfunction()
 
+  # The desktop's menu entry: a terminal that stays open on the answer until
+  # the pause's key, as a double click does on Windows.
+  install(FILES packaging/complex-power.desktop
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT runtime)
+  install(FILES packaging/complex-power.svg
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps COMPONENT runtime)
+
   configure_file(doc/complex-power.1.in ${PROJECT_BINARY_DIR}/complex-power.1 @ONLY)
   add_gzipped(complex-power.1 ${PROJECT_BINARY_DIR}/complex-power.1)
   install(FILES ${PROJECT_BINARY_DIR}/complex-power.1.gz

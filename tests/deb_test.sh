@@ -34,7 +34,8 @@ dpkg-deb -x "$program" "$scratch/root"
 dpkg-deb -x "$library" "$scratch/root"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for file in usr/bin/complex-power usr/libexec/complex-power/pause \
-  usr/share/man/man1/complex-power.1.gz \
+  usr/share/man/man1/complex-power.1.gz usr/share/applications/complex-power.desktop \
+  usr/share/icons/hicolor/scalable/apps/complex-power.svg \
   usr/share/doc/complex-power/copyright usr/share/doc/complex-power/changelog.gz \
   usr/include/complex_power.hpp "usr/lib/$multiarch/libcomplex_power.a" \
   "usr/lib/$multiarch/cmake/ComplexPower/ComplexPowerConfigVersion.cmake" \
@@ -45,4 +46,15 @@ done
 if dpkg-deb -c "$program" | grep -q -e '\.hpp$' -e '\.a$' -e '\.pc$'; then
   fail "development files in the program's package"
 fi
+
+# The menu entry is valid, names a program of the package, and its icon is SVG.
+entry=$scratch/root/usr/share/applications/complex-power.desktop
+report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+for key in Exec TryExec; do
+  command=$(sed -n "s/^$key=\([^ ]*\).*/\1/p" "$entry")
+  [ -x "$scratch/root/usr/bin/$command" ] || fail "$key=$command is not a program of the package"
+done
+xmllint --noout "$scratch/root/usr/share/icons/hicolor/scalable/apps/complex-power.svg" ||
+  fail "the icon is not well-formed SVG"
 "$e2e" --gtest_filter=-Memory.* -- "$scratch/root/usr/bin/complex-power"
