@@ -24,7 +24,7 @@ if(NOT status EQUAL 0)
 endif()
 
 # A prefix whose name holds ':' cannot stand on PATH: no pause then, and
-# never another one. An absolute libexec folder is honoured too.
+# never another one.
 set(colon_prefix "${PREFIX}:colon")
 file(REMOVE_RECURSE ${colon_prefix})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${colon_prefix}

@@ -81,14 +81,15 @@ class Terminal:
         self.screen += data
         return bool(data)
 
-    def expect(self, data, timeout=10.0):
-        """Waits until `data` is on screen; returns what came before it."""
+    def expect(self, data, timeout=10.0, since=0):
+        """Waits until `data` is on screen, after the first `since` bytes;
+        returns what came before it."""
         deadline = time.monotonic() + timeout
-        while data not in self.screen:
+        while data not in self.screen[since:]:
             left = deadline - time.monotonic()
             if left <= 0 or (not self._read(left) and self.exited()):
                 raise AssertionError(f"{data!r} not on screen; screen: {self.screen!r}")
-        return self.screen[: self.screen.index(data)]
+        return self.screen[: self.screen.index(data, since)]
 
     def quiet_for(self, seconds):
         """True when nothing arrives on screen for `seconds`."""
@@ -138,6 +139,11 @@ def make_scratch():
         check=True,
         capture_output=True,
     )
+
+
+def terminal_modes(screen):
+    """The modes that `stty -g` printed on `screen`, in order."""
+    return re.findall(rb"[0-9a-f]+(?::[0-9a-f]+){20,}", screen)
 
 
 def session_of(pid):
@@ -193,7 +199,7 @@ class Program(unittest.TestCase):
         term.send(b"hello\r")
         term.expect(b"got:hello")
         self.assertEqual(term.wait(), 0, term.screen)
-        found = re.findall(rb"[0-9a-f]+(?::[0-9a-f]+){20,}", term.screen)
+        found = terminal_modes(term.screen)
         self.assertEqual(len(found), 2, term.screen)
         self.assertEqual(found[0], found[1], "the terminal's mode was not restored")
 
@@ -253,40 +259,37 @@ class Program(unittest.TestCase):
                 term = Terminal([shutil.which(shell[0])] + shell[1:], dict(UTF8_ENV, PS1="ready> "))
                 term.expect(b"ready> ")
 
-                def command(line):
+                def send_for_prompt(data, check=None):
+                    """Sends `data`, runs `check`, and waits for the shell's
+                    next prompt."""
                     marker = len(term.screen)
-                    term.send(line + b"\r")
-                    deadline = time.monotonic() + 10
-                    while term.screen.count(b"ready> ", marker) == 0:
-                        if time.monotonic() > deadline:
-                            raise AssertionError(f"no prompt after {line!r}: {term.screen!r}")
-                        term.quiet_for(0.05)
+                    term.send(data)
+                    if check:
+                        check()
+                    term.expect(b"ready> ", since=marker)
 
-                command(b"stty -g")
+                send_for_prompt(b"stty -g\r")
                 term.send(ARGS.program.encode() + b"\r")
                 for prompt, answer in ((PROMPT_X, b"3\r"), (PROMPT_Y, b"4\r"), (PROMPT_N, b"2\r")):
                     term.expect(encoded(prompt, "utf-8"))
                     term.send(answer)
                 term.expect(encoded(PAUSE, "utf-8"))
                 term.quiet_for(0.2)
-                marker = len(term.screen)
-                term.send(b"\x1a")  # Ctrl+Z
-                deadline = time.monotonic() + 10
-                while term.screen.count(b"ready> ", marker) == 0 and time.monotonic() < deadline:
-                    term.quiet_for(0.05)
-                command(b"stty -g")  # the shell's mode while the calculator is stopped
+                send_for_prompt(b"\x1a")  # Ctrl+Z
+                send_for_prompt(b"stty -g\r")  # the shell's mode while the calculator is stopped
                 term.send(b"fg\r")
                 term.quiet_for(0.5)
                 self.assertTrue(pids_on(term, ARGS.helper), "fg did not bring the pause back")
-                marker = len(term.screen)
-                term.send(b"q")  # one key again, no Enter
-                self.assertTrue(wait_until_gone(term, ARGS.helper), "after fg one key did not end it")
-                while term.screen.count(b"ready> ", marker) == 0 and time.monotonic() < deadline + 10:
-                    term.quiet_for(0.05)
-                command(b"stty -g")
+                send_for_prompt(  # one key again, no Enter
+                    b"q",
+                    lambda: self.assertTrue(
+                        wait_until_gone(term, ARGS.helper), "after fg one key did not end it"
+                    ),
+                )
+                send_for_prompt(b"stty -g\r")
                 term.send(b"exit\r")
                 term.wait()
-                found = re.findall(rb"[0-9a-f]+(?::[0-9a-f]+){20,}", term.screen)
+                found = terminal_modes(term.screen)
                 self.assertEqual(len(found), 3, term.screen)
                 self.assertEqual(found[0], found[1], "Ctrl+Z left the terminal's mode changed")
                 self.assertEqual(found[0], found[2], "the mode was not restored after fg")
