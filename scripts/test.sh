@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 # file: cpack's dpkg-shlibdeps step runs it on each program of a .deb.
 sh scripts/install-packages.sh cmake make g++ libgtest-dev python3 libc-bin locales \
-  binutils dpkg-dev file man-db util-linux lintian pkgconf desktop-file-utils libxml2-utils g++-mingw-w64-i686 wine wine32:i386 \
+  binutils dpkg-dev file man-db util-linux lintian pkgconf desktop-file-utils libxml2-utils tmux \
+  g++-mingw-w64-i686 wine wine32:i386 \
   clang clang-format clang-tidy libclang-rt-dev libbenchmark-dev libmpc-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -72,18 +73,27 @@ check build-profiling --parallel "$jobs" -L profiling
 sources=$(find src include tests fuzz bench -name '*.cpp' -o -name '*.hpp' | sort)
 # shellcheck disable=SC2086 # one word a file
 clang-format --dry-run --Werror $sources
-# tidy BUILD_DIR: every source file of its compile database; what it says
-# is shown only on a failure, without its counts of system headers' warnings.
+# tidy BUILD_DIR [CLANG-TIDY OPTIONS...]: every source file of its compile
+# database; what it says is shown only on a failure, without its counts of
+# system headers' warnings.
 tidy() {
-  log=$1/clang-tidy.log
+  dir=$1
+  shift
+  log=$dir/clang-tidy.log
   if ! python3 -c 'import json, sys
 print("\n".join(sorted({entry["file"] for entry in json.load(open(sys.argv[1]))})))' \
-    "$1/compile_commands.json" |
-    xargs -P "$jobs" -n 4 clang-tidy -p "$1" --quiet --warnings-as-errors='*' >"$log" 2>&1; then
+    "$dir/compile_commands.json" |
+    xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet --warnings-as-errors='*' "$@" >"$log" 2>&1; then
     grep -v 'warnings generated\.$' "$log" >&2
     exit 1
   fi
 }
 tidy build-tests
 tidy build-fuzz
+# The Windows build as clang's mingw target sees it, with the C++ library
+# headers of the cross compiler (clang brings its own compiler headers).
+mingw_cxx_headers=$(i686-w64-mingw32-g++ -x c++ -E -v - </dev/null 2>&1 |
+  sed -n '/<\.\.\.> search starts here:/,/End of search list/s|^ \(/.*/c++.*\)|--extra-arg=-isystem\1|p')
+# shellcheck disable=SC2086 # one option a folder
+tidy build-windows --extra-arg-before=--target=i686-w64-mingw32 --extra-arg=-nostdinc++ $mingw_cxx_headers
 echo "All tests passed; the code is formatted and clean under clang-tidy."

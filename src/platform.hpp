@@ -2,31 +2,58 @@
 // character set, and where the "pause" command comes from.
 #pragma once
 
-#include <iosfwd>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <streambuf>
+#include <utility>
 
 namespace cpower {
 
-// Makes std::cout and std::cerr a code page 866 console while it lives. On
-// Windows the console shows the program's bytes by its code page already.
-// On Linux each of the two that is a terminal gets the bytes converted into
-// the character set of the user's locale; files and pipes get them as they
+// What a screen is shown through: a stream buffer that converts the code
+// page 866 text it is given and keeps no buffer of its own, so that every
+// character goes to xsputn, which hands it on at once.
+class ScreenBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) final {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+      return traits_type::not_eof(c);
+    }
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+};
+
+// Makes std::cout and std::cerr a code page 866 console while it lives:
+// each of the two that is a screen shows the program's code page 866 texts
+// readably, converted where they meet it. On Linux a terminal gets them in
+// the character set of the user's locale; on Windows a console gets them as
+// Unicode, whatever its code page. Files and pipes get the bytes as they
 // are.
 class Console {
  public:
   Console();
-  ~Console();
-  Console(const Console&) = delete;
-  Console& operator=(const Console&) = delete;
-  Console(Console&&) = delete;
-  Console& operator=(Console&&) = delete;
 
  private:
-  std::unique_ptr<std::streambuf> out_;
-  std::unique_ptr<std::streambuf> err_;
-  std::streambuf* saved_out_ = nullptr;
-  std::streambuf* saved_err_ = nullptr;
+  // Shows `stream` through `buffer` while it lives.
+  class Redirect {
+   public:
+    Redirect(std::ostream& stream, std::unique_ptr<ScreenBuffer> buffer)
+        : stream_(stream), buffer_(std::move(buffer)), saved_(stream.rdbuf(buffer_.get())) {}
+    ~Redirect() { stream_.rdbuf(saved_); }
+    Redirect(const Redirect&) = delete;
+    Redirect& operator=(const Redirect&) = delete;
+    Redirect(Redirect&&) = delete;
+    Redirect& operator=(Redirect&&) = delete;
+
+   private:
+    std::ostream& stream_;
+    std::unique_ptr<ScreenBuffer> buffer_;
+    std::streambuf* saved_;
+  };
+
+  std::optional<Redirect> out_;
+  std::optional<Redirect> err_;
 };
 
 // Makes the command "pause", handed to std::system, reach our pause: on

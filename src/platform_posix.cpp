@@ -19,20 +19,12 @@ namespace {
 // Hands what it is given to a C stream, converted from code page 866. It
 // keeps no buffer of its own: the C stream buffers, as it does for the
 // standard streams.
-class TerminalBuffer final : public std::streambuf {
+class TerminalBuffer final : public ScreenBuffer {
  public:
   TerminalBuffer(std::FILE* file, const TerminalCharset& charset)
       : file_(file), charset_(charset) {}
 
  protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) {
-      return traits_type::not_eof(c);
-    }
-    const char byte = traits_type::to_char_type(c);
-    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
-  }
-
   std::streamsize xsputn(const char* data, std::streamsize size) override {
     constexpr std::size_t kChunk = 256;
     std::array<char, kChunk * TerminalCharset::kMaxForm> converted{};
@@ -102,21 +94,10 @@ Console::Console() {
     return;
   }
   if (out_is_terminal) {
-    out_ = std::make_unique<TerminalBuffer>(stdout, charset);
-    saved_out_ = std::cout.rdbuf(out_.get());
+    out_.emplace(std::cout, std::make_unique<TerminalBuffer>(stdout, charset));
   }
   if (err_is_terminal) {
-    err_ = std::make_unique<TerminalBuffer>(stderr, charset);
-    saved_err_ = std::cerr.rdbuf(err_.get());
-  }
-}
-
-Console::~Console() {
-  if (out_) {
-    std::cout.rdbuf(saved_out_);
-  }
-  if (err_) {
-    std::cerr.rdbuf(saved_err_);
+    err_.emplace(std::cerr, std::make_unique<TerminalBuffer>(stderr, charset));
   }
 }
 

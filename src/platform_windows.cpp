@@ -1,10 +1,82 @@
+#include <windows.h>
+
+#include <array>
+#include <cstddef>
+#include <iostream>
+#include <string_view>
+
+#include "cp866_unicode.hpp"
 #include "platform.hpp"
 
 namespace cpower {
 
-// The console shows the bytes by its code page, 866 on a Russian system.
-Console::Console() = default;
-Console::~Console() = default;
+namespace {
+
+// Writes code page 866 text to a console as Unicode, so that it reads
+// whatever the console's code page is, without setting or asking it. Line
+// ends become CR LF, as text mode writes them to files.
+class ConsoleBuffer final : public ScreenBuffer {
+ public:
+  explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    constexpr std::size_t kChunk = 256;
+    std::array<wchar_t, 2 * kChunk> wide{};  // a line end takes two
+    const std::string_view text(data, static_cast<std::size_t>(size));
+    for (std::size_t done = 0; done < text.size(); done += kChunk) {
+      std::size_t length = 0;
+      for (const char c : text.substr(done, kChunk)) {
+        if (c == '\n') {
+          wide[length++] = L'\r';
+        }
+        wide[length++] = static_cast<wchar_t>(unicode_of_cp866(static_cast<unsigned char>(c)));
+      }
+      if (!write_all(wide.data(), length)) {
+        return static_cast<std::streamsize>(done);
+      }
+    }
+    return size;
+  }
+
+ private:
+  bool write_all(const wchar_t* text, std::size_t length) {
+    while (length > 0) {
+      DWORD written = 0;
+      if (WriteConsoleW(console_, text, static_cast<DWORD>(length), &written, nullptr) == 0 ||
+          written == 0) {
+        return false;  // a closed console: the stream goes bad, the status is 2
+      }
+      text += written;
+      length -= written;
+    }
+    return true;
+  }
+
+  HANDLE console_;
+};
+
+// The handle, when it is a console's; nullptr for a file, a pipe or NUL.
+HANDLE console_of(DWORD standard_handle) {
+  HANDLE handle = GetStdHandle(standard_handle);
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0
+             ? handle
+             : nullptr;
+}
+
+}  // namespace
+
+// A console gets Unicode; files and pipes get the bytes through the C
+// stream, unchanged, with its CR LF line ends.
+Console::Console() {
+  if (HANDLE out = console_of(STD_OUTPUT_HANDLE)) {
+    out_.emplace(std::cout, std::make_unique<ConsoleBuffer>(out));
+  }
+  if (HANDLE err = console_of(STD_ERROR_HANDLE)) {
+    err_.emplace(std::cerr, std::make_unique<ConsoleBuffer>(err));
+  }
+}
 
 // The command interpreter has "pause" built in.
 void prepare_pause_command(std::ostream& /*err*/) {}

@@ -9,7 +9,6 @@ library only.
 """
 import argparse
 import os
-import pty
 import re
 import select
 import shutil
@@ -19,6 +18,8 @@ import sys
 import tempfile
 import time
 import unittest
+
+from pty_terminal import Terminal
 
 ARGS = None
 CP866 = "cp866"
@@ -48,78 +49,11 @@ def base_env():
     return env
 
 
-class Terminal:
-    """A program on the slave side of a pseudo-terminal; `pipe_fd` (1 or 2)
-    goes to the pipe `self.pipe` instead."""
-
-    def __init__(self, argv, env=None, pipe_fd=None):
-        env = dict(base_env(), **(UTF8_ENV if env is None else env))
-        pipe_read, pipe_write = os.pipe() if pipe_fd else (None, None)
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            try:
-                if pipe_fd:
-                    os.dup2(pipe_write, pipe_fd)
-                os.execve(argv[0], argv, env)
-            finally:
-                os._exit(127)
-        self.pipe = None
-        if pipe_fd:
-            os.close(pipe_write)
-            self.pipe = os.fdopen(pipe_read, "rb")
-        self.screen = b""
-        self.status = None
-
-    def _read(self, seconds):
-        ready, _, _ = select.select([self.fd], [], [], seconds)
-        if not ready:
-            return False
-        try:
-            data = os.read(self.fd, 4096)
-        except OSError:  # the slave side is closed
-            data = b""
-        self.screen += data
-        return bool(data)
-
-    def expect(self, data, timeout=10.0, since=0):
-        """Waits until `data` is on screen, after the first `since` bytes;
-        returns what came before it."""
-        deadline = time.monotonic() + timeout
-        while data not in self.screen[since:]:
-            left = deadline - time.monotonic()
-            if left <= 0 or (not self._read(left) and self.exited()):
-                raise AssertionError(f"{data!r} not on screen; screen: {self.screen!r}")
-        return self.screen[: self.screen.index(data, since)]
-
-    def quiet_for(self, seconds):
-        """True when nothing arrives on screen for `seconds`."""
-        before = len(self.screen)
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            self._read(deadline - time.monotonic())
-        return len(self.screen) == before
-
-    def send(self, data):
-        os.write(self.fd, data)
-
-    def exited(self):
-        if self.status is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.status = os.waitstatus_to_exitcode(status)
-        return self.status is not None
-
-    def wait(self, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while not self.exited():
-            if time.monotonic() > deadline:
-                os.kill(self.pid, signal.SIGKILL)
-                raise AssertionError(f"still running; screen: {self.screen!r}")
-            self._read(0.05)
-        while self._read(0.05):
-            pass
-        os.close(self.fd)
-        return self.status
+def terminal(argv, env=None, pipe_fd=None, before_exec=None):
+    """`argv` on a terminal of its own, in a UTF-8 locale unless `env` says
+    otherwise."""
+    env = dict(base_env(), **(UTF8_ENV if env is None else env))
+    return Terminal(argv, env, pipe_fd, before_exec)
 
 
 def encoded(text, encoding):
@@ -182,7 +116,7 @@ class Program(unittest.TestCase):
 
     def start_and_answer(self, trap=":", pipe=""):
         script = MODE_AROUND.format(trap=trap, pipe=pipe)
-        term = Terminal(["/bin/sh", "-c", script, "sh", ARGS.program])
+        term = terminal(["/bin/sh", "-c", script, "sh", ARGS.program])
         charset = CP866 if pipe else "utf-8"  # what cat is given is not converted
         for prompt, answer in ((PROMPT_X, b"3\r"), (PROMPT_Y, b"4\r"), (PROMPT_N, b"2\r")):
             term.expect(encoded(prompt, charset))
@@ -256,7 +190,7 @@ class Program(unittest.TestCase):
         )
         for shell in shells:
             with self.subTest(shell=shell[0]):
-                term = Terminal([shutil.which(shell[0])] + shell[1:], dict(UTF8_ENV, PS1="ready> "))
+                term = terminal([shutil.which(shell[0])] + shell[1:], dict(UTF8_ENV, PS1="ready> "))
                 term.expect(b"ready> ")
 
                 def send_for_prompt(data, check=None):
@@ -347,7 +281,7 @@ class Charsets(unittest.TestCase):
         for name, env, charset in self.LOCALES:
             with self.subTest(locale=name):
                 env = {key: value or SCRATCH for key, value in env.items()}
-                term = Terminal([ARGS.program], env)
+                term = terminal([ARGS.program], env)
                 for prompt, answer in ((PROMPT_X, b"3\r"), (PROMPT_Y, b"4\r"), (PROMPT_N, b"-1\r")):
                     term.expect(encoded(prompt, charset))
                     term.send(answer)
@@ -361,7 +295,7 @@ class Charsets(unittest.TestCase):
     def test_error_on_the_screen_and_on_a_pipe(self):
         error = "Ошибка: значение y не является числом"
         # Standard error a pipe: there it gets the code page 866 bytes.
-        term = Terminal([ARGS.program], pipe_fd=2)
+        term = terminal([ARGS.program], pipe_fd=2)
         term.expect(encoded(PROMPT_X, "utf-8"))
         term.send(b"1,5\r")
         term.expect(encoded(PAUSE, "utf-8"))
@@ -370,7 +304,7 @@ class Charsets(unittest.TestCase):
         with term.pipe:
             self.assertTrue(term.pipe.read().startswith(encoded(error, CP866)))
         # Standard output a pipe: the screen shows a readable error.
-        term = Terminal([ARGS.program], pipe_fd=1)
+        term = terminal([ARGS.program], pipe_fd=1)
         term.send(b"1,5\n")
         term.expect(encoded(error, "utf-8"))
         term.send(b"\r")

@@ -1,8 +1,12 @@
 #include "texts.hpp"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <array>
 #include <string_view>
+
+#include "cp866_unicode.hpp"
 
 namespace {
 
@@ -32,6 +36,28 @@ TEST(Texts, MapEveryCyrillicLetterToItsCodePage866Byte) {
   EXPECT_EQ(upper.view(), expected_upper);
   EXPECT_EQ(lower.view(), expected_lower);
   EXPECT_EQ(cpower::cp866("x = 1.5\n").view(), "x = 1.5\n");
+}
+
+// The Windows console's table is code page 866 as iconv knows it.
+TEST(Cp866Unicode, IsIconvsCodePage866ForEveryByte) {
+  iconv_t converter = iconv_open("UTF-32LE", "IBM866");
+  ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
+  for (int byte = 0; byte < 256; ++byte) {
+    char in = static_cast<char>(byte);
+    std::array<char, 4> out{};
+    char* in_next = &in;
+    char* out_next = out.data();
+    std::size_t in_left = 1;
+    std::size_t out_left = out.size();
+    ASSERT_NE(iconv(converter, &in_next, &in_left, &out_next, &out_left), std::size_t(-1));
+    char32_t expected = 0;
+    for (std::size_t i = out.size(); i-- > 0;) {
+      expected = (expected << 8U) | static_cast<unsigned char>(out[i]);
+    }
+    EXPECT_EQ(char32_t{cpower::unicode_of_cp866(static_cast<unsigned char>(byte))}, expected)
+        << "byte " << byte;
+  }
+  iconv_close(converter);
 }
 
 }  // namespace
