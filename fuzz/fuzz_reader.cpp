@@ -146,7 +146,7 @@ void check_dialogue(const std::string& text) {
   std::ostringstream out;
   std::ostringstream err;
   in.tie(&out);
-  const int status = cpower::run_dialogue(in, out, err);
+  const int status = cpower::run_dialogue(in, out, err, nullptr);
   const bool has_result = out.str().find(cpower::texts::result_heading.view()) != std::string::npos;
   const std::string error = err.str();
   require(status == 0 || status == 1, "status 0 or 1");

@@ -1,7 +1,9 @@
 #include "dialogue.hpp"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -13,10 +15,16 @@ namespace cpower {
 
 namespace {
 
-// Writes the line that tells why the read of `quantity` failed.
+// Writes the line that tells why the read of `quantity` failed; `error` is
+// the system's error number of a read that failed, 0 for none.
 void report_failed_read(std::istream& in, std::ostream& err, char quantity, ReadResult result,
-                        bool is_int) {
+                        bool is_int, int error) {
   err << texts::error_value << quantity;
+  if (result == ReadResult::input_ended && error != 0) {
+    err << texts::cause_read_error << " (" << std::strerror(error) << ").\n";
+    err.flush();
+    return;
+  }
   switch (result) {
     case ReadResult::not_a_number:
       // A decimal comma, the Russian habit, is the likeliest cause.
@@ -43,25 +51,30 @@ void report_failed_read(std::istream& in, std::ostream& err, char quantity, Read
 
 }  // namespace
 
-int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, std::FILE* source) {
   constexpr int kFailedRead = 1;
   double x = 0.0;
   double y = 0.0;
   std::int32_t n = 0;
 
+  // The system's reason when the read of `source` failed, 0 when it did not.
+  const auto read_error = [source] {
+    const int error = errno;
+    return source != nullptr && std::ferror(source) != 0 ? error : 0;
+  };
   out << texts::prompt_x;
   if (const ReadResult read = read_double(in, x); read != ReadResult::ok) {
-    report_failed_read(in, err, 'x', read, false);
+    report_failed_read(in, err, 'x', read, false, read_error());
     return kFailedRead;
   }
   out << texts::prompt_y;
   if (const ReadResult read = read_double(in, y); read != ReadResult::ok) {
-    report_failed_read(in, err, 'y', read, false);
+    report_failed_read(in, err, 'y', read, false, read_error());
     return kFailedRead;
   }
   out << texts::prompt_n;
   if (const ReadResult read = read_int(in, n); read != ReadResult::ok) {
-    report_failed_read(in, err, 'n', read, true);
+    report_failed_read(in, err, 'n', read, true, read_error());
     return kFailedRead;
   }
 
@@ -70,22 +83,6 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
   out << texts::real_part_label << X << '\n';
   out << texts::imaginary_part_label << Y << '\n';
   return 0;
-}
-
-int flush_result(std::ostream& out, std::FILE* beneath, std::ostream& err) {
-  constexpr int kOutputFailed = 2;
-  // Someone else's flush of the C stream may have lost the text (Wine's
-  // system() flushes stdout): only its error flag remembers that. Closing
-  // it reports the last write, as coreutils' close_stdout does.
-  const bool written =
-      static_cast<bool>(out.flush()) &&
-      (beneath == nullptr || (std::ferror(beneath) == 0 && std::fclose(beneath) == 0));
-  if (written) {
-    return 0;
-  }
-  err << texts::output_failed;
-  err.flush();
-  return kOutputFailed;
 }
 
 }  // namespace cpower

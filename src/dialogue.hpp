@@ -9,13 +9,9 @@ namespace cpower {
 // Prompts for and reads x, y and n from `in`, and writes the real and
 // imaginary parts of (x + iy)^n to `out`. At the first read that fails it
 // stops and writes one line to `err` naming the quantity and the cause.
+// `source` is the C stream that `in` reads from, if any: its error flag
+// tells a failed read (EISDIR, EAGAIN) from the end of input.
 // Returns the exit status: 0 after a result, 1 after a failed read.
-int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err);
-
-// Flushes what run_dialogue wrote to `out`, then checks and closes
-// `beneath`, the C stream that `out` hands its text to (nullptr for none).
-// Returns 0 when all of it was written; otherwise says so on `err` and
-// returns 2.
-int flush_result(std::ostream& out, std::FILE* beneath, std::ostream& err);
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, std::FILE* source);
 
 }  // namespace cpower

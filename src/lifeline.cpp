@@ -11,11 +11,41 @@
 
 namespace cpower {
 
+namespace {
+
+// Moves `fd` to a number above the standard streams' (with close-on-exec
+// set), closing the old one: with a standard stream closed, the pipe would
+// take its number, and the helper would take the lifeline for its input
+// or its output. Returns the new number, or -1.
+int above_standard_streams(int fd) {
+  if (fd > STDERR_FILENO) {
+    return fd;
+  }
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
+}  // namespace
+
 void hand_out_lifeline() {
+  // Whatever the calculator inherited names no pipe of its own.
+  unsetenv(kLifelineVariable);
   std::array<int, 2> ends{};
+  if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+    return;
+  }
+  for (int& end : ends) {
+    end = above_standard_streams(end);
+  }
   // The write end closes on exec, so that neither the shell nor the helper
   // holds it; the read end is passed on.
-  if (pipe2(ends.data(), O_CLOEXEC) != 0 || fcntl(ends[0], F_SETFD, 0) != 0) {
+  if (ends[0] < 0 || ends[1] < 0 || fcntl(ends[0], F_SETFD, 0) != 0) {
+    for (const int end : ends) {
+      if (end >= 0) {
+        close(end);
+      }
+    }
     return;
   }
   std::array<char, 16> number{};
@@ -24,15 +54,15 @@ void hand_out_lifeline() {
 }
 
 int inherited_lifeline() {
-  const char* value = std::getenv(kLifelineVariable);  // NOLINT(concurrency-mt-unsafe)
+  const char* value = std::getenv(kLifelineVariable);
   if (value == nullptr) {
     return -1;
   }
   int fd = -1;
   const char* end = value + std::strlen(value);
   struct stat status = {};
-  if (std::from_chars(value, end, fd).ptr != end || fd < 0 || fstat(fd, &status) != 0 ||
-      !S_ISFIFO(status.st_mode)) {
+  if (std::from_chars(value, end, fd).ptr != end || fd <= STDERR_FILENO ||
+      fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) {
     return -1;
   }
   return fd;

@@ -10,12 +10,15 @@ namespace cpower {
 
 inline constexpr const char* kLifelineVariable = "COMPLEX_POWER_LIFELINE";
 
-// In the calculator, before std::system("pause"): makes the pipe and names
-// its read end in the environment. Both ends stay open until the process
-// ends, which is the point.
+// In the calculator, before std::system("pause"): makes the pipe, on
+// numbers above the standard streams', and names its read end in the
+// environment. Both ends stay open until the process ends, which is the
+// point. Where no pipe can be made (no descriptor left), no lifeline is
+// named, not even one the calculator inherited.
 void hand_out_lifeline();
 
-// In the helper: the read end, or -1 (poll ignores it) when there is none.
+// In the helper: the read end, or -1 (poll ignores it) when there is none
+// or it names no pipe above the standard streams.
 int inherited_lifeline();
 
 }  // namespace cpower

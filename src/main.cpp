@@ -1,24 +1,30 @@
 // complex-power: raises x + iy to the integer power n and prints the real
 // and imaginary parts of the result, in Russian, in code page 866.
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "dialogue.hpp"
 #include "platform.hpp"
+#include "texts.hpp"
 
 int main() {
+  constexpr int kOutputFailed = 2;
   const cpower::Console console;
-  int status = cpower::run_dialogue(std::cin, std::cout, std::cerr);
+  int status = cpower::run_dialogue(std::cin, std::cout, std::cerr, stdin);
 
   // Keeps the console window open, on the result or on the error alike.
   // A fixed command, no input of the user's in it; its result is not used.
-  cpower::prepare_pause_command(std::cerr);
-  static_cast<void>(std::system("pause"));  // NOLINT(cert-env33-c,concurrency-mt-unsafe)
+  {
+    const cpower::PauseCommand pause(std::cerr);
+    static_cast<void>(std::system("pause"));
+  }
 
   // The result, still buffered on a file or a pipe, leaves now, after the
   // pause's request; a result that could not be written is no success.
-  if (status == 0) {
-    status = cpower::flush_result(std::cout, stdout, std::cerr);
+  if (status == 0 && !(std::cout.flush() && cpower::all_written(stdout))) {
+    std::cerr << cpower::texts::output_failed << std::flush;
+    status = kOutputFailed;
   }
   return status;
 }

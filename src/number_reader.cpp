@@ -54,13 +54,22 @@ ReadResult fail(std::istream& in, ReadResult why) {
 // No decimal expansion of a halfway point between two doubles has more
 // than 767 significant digits, so the first 800 and a final "1" that stands
 // for all the nonzero digits dropped round exactly as the whole text does.
-// Leading zeros take no room. The counts are of characters read and cannot
-// overflow 64 bits; the exponent's own digits saturate far beyond the
-// range of a double.
+// Leading zeros take no room.
+//
+// The position of the point is a count of the digits read, so its size
+// stays below 2^61 for any input that can be read: that many characters
+// take more than seventy years at a gigabyte a second. The exponent's own
+// digits saturate at 2^62, so a saturated exponent puts the value at least
+// 2^61 decades beyond the range of a double whatever the point's position:
+// certainly 0 or certainly too large. The sum of the two is exact in 64
+// bits; only beyond the range is it cut to a length the conversion takes.
 class LongDecimal {
  public:
   static constexpr std::size_t kKeptDigits = 800;
-  static constexpr std::int64_t kExponentLimit = 1'000'000'000;
+  static constexpr std::int64_t kExponentLimit = std::int64_t{1} << 62U;
+  // 0.DIGITS times ten to a power beyond this is out of range either way:
+  // above 10^309 or below 10^-324.
+  static constexpr std::int64_t kBeyondRange = 10'000;
 
   void add_integer_digit(char digit) {
     if (add_significant(digit)) {
@@ -75,7 +84,8 @@ class LongDecimal {
   }
 
   void add_exponent_digit(char digit) {
-    exponent_ = std::min((exponent_ * 10) + (digit - '0'), kExponentLimit);
+    exponent_ =
+        exponent_ > (kExponentLimit - 9) / 10 ? kExponentLimit : (exponent_ * 10) + (digit - '0');
   }
 
   void set_negative() { negative_ = true; }
@@ -100,7 +110,8 @@ class LongDecimal {
       *end++ = '1';
     }
     *end++ = 'e';
-    const std::int64_t exponent = point_ + (negative_exponent_ ? -exponent_ : exponent_);
+    const std::int64_t exponent = std::clamp(point_ + (negative_exponent_ ? -exponent_ : exponent_),
+                                             -kBeyondRange, kBeyondRange);
     end = std::to_chars(end, text.data() + text.size(), exponent).ptr;
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     return error == std::errc{};

@@ -19,6 +19,7 @@
 
 #include "lifeline.hpp"
 #include "terminal_charset.hpp"
+#include "terminal_mode.hpp"
 #include "texts.hpp"
 
 namespace {
@@ -46,23 +47,21 @@ void write_all(int fd, const char* data, std::size_t size) {
   }
 }
 
-// Puts the terminal back. SIGTTOU is blocked meanwhile, so that this works
-// also once the shell has taken the terminal back from a calculator that
-// died: a blocked SIGTTOU lets a background process set the mode.
+// Puts the terminal back, but only while it is still ours and still in our
+// mode. The kernel itself refuses the write once the shell has the
+// terminal: SIGTTOU is handled and never blocked (see handle()), so a
+// background process's tcsetattr fails (EINTR, or EIO in an orphaned
+// process group) rather than succeeding or stopping us. And a mode that
+// someone else has set since, the shell's, is left alone.
 void restore_terminal() {
-  if (in_one_key_mode == 0) {
-    return;
+  termios now{};
+  if (in_one_key_mode != 0 && tcgetattr(STDIN_FILENO, &now) == 0 &&
+      cpower::same_terminal_mode(now, one_key_mode)) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
   }
-  sigset_t ttou;
-  sigset_t old;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &old);
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+bool in_foreground() { return cpower::terminal_is_ours(STDIN_FILENO); }
 
 // A signal that ends the pause: the terminal goes back, then the signal,
 // whose handler SA_RESETHAND has already reset, ends the process once this
@@ -70,9 +69,14 @@ bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 extern "C" void end_by_signal(int signal_number) {
   restore_terminal();
   in_one_key_mode = 0;
-  static_cast<void>(write(STDOUT_FILENO, "\n", 1));
+  if (in_foreground()) {  // the line ends, but not on the shell's screen
+    static_cast<void>(write(STDOUT_FILENO, "\n", 1));
+  }
   raise(signal_number);
 }
+
+// A background tcsetattr's SIGTTOU: nothing to do, the call fails.
+extern "C" void refused(int /*signal_number*/) {}
 
 // Ctrl+Z: the terminal goes back and the process stops; see resume().
 extern "C" void stop(int /*signal_number*/) {
@@ -112,14 +116,14 @@ void handle(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = flags;
-  // Every handled signal waits while a handler runs, and SIGTTOU with them.
+  // Every handled signal waits while a handler runs, but SIGTTOU: were it
+  // blocked, a handler's tcsetattr would succeed from the background.
   sigemptyset(&action.sa_mask);
   for (const int blocked : kEndingSignals) {
     sigaddset(&action.sa_mask, blocked);
   }
   sigaddset(&action.sa_mask, SIGTSTP);
   sigaddset(&action.sa_mask, SIGCONT);
-  sigaddset(&action.sa_mask, SIGTTOU);
   sigaction(signal_number, &action, nullptr);
 }
 
@@ -165,6 +169,12 @@ Wait wait_for_key_on_terminal(int lifeline) {
   }
   handle(SIGTSTP, stop, SA_RESTART);
   handle(SIGCONT, resume, SA_RESTART);
+  // Even where the shell ignores it for us: no mode is written from the
+  // background. No SA_RESTART, so that the refused call returns.
+  struct sigaction refuse = {};
+  refuse.sa_handler = refused;
+  sigemptyset(&refuse.sa_mask);
+  sigaction(SIGTTOU, &refuse, nullptr);
 
   in_one_key_mode = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &one_key_mode);

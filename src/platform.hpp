@@ -2,6 +2,7 @@
 // character set, and where the "pause" command comes from.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -56,11 +57,32 @@ class Console {
   std::optional<Redirect> err_;
 };
 
-// Makes the command "pause", handed to std::system, reach our pause: on
-// Windows the command interpreter's own; on Linux the helper of that name
-// installed for the program, whose folder goes first on PATH. Where no such
-// folder can be found, PATH finds no "pause" at all, and a line on `err`
-// says so.
-void prepare_pause_command(std::ostream& err);
+// While it lives, the command "pause", handed to std::system, reaches our
+// pause: on Windows the command interpreter's own; on Linux the helper of
+// that name installed for the program, whose folder goes first on PATH.
+// Where no such folder can be found, PATH finds no "pause" at all, and a
+// line on `err` says so. On Linux it also puts back, when it ends, a
+// terminal mode that the pause left changed (a helper killed by a signal it
+// cannot handle), if the calculator still has the terminal.
+class PauseCommand {
+ public:
+  explicit PauseCommand(std::ostream& err);
+  ~PauseCommand();
+  PauseCommand(const PauseCommand&) = delete;
+  PauseCommand& operator=(const PauseCommand&) = delete;
+  PauseCommand(PauseCommand&&) = delete;
+  PauseCommand& operator=(PauseCommand&&) = delete;
+
+ private:
+  struct TerminalMode;
+  std::unique_ptr<TerminalMode> saved_mode_;  // none when not on a terminal
+};
+
+// True when everything written to `file` has been taken by the system: its
+// buffer flushed with no error now or before (someone else's flush, such as
+// Wine's system(), may have lost text that only the error flag remembers),
+// and no error that the system kept for a close (a file on NFS). `file`
+// stays open, for whoever flushes it at exit.
+bool all_written(std::FILE* file);
 
 }  // namespace cpower

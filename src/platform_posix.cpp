@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +12,7 @@
 #include "lifeline.hpp"
 #include "platform.hpp"
 #include "terminal_charset.hpp"
+#include "terminal_mode.hpp"
 #include "texts.hpp"
 
 namespace cpower {
@@ -101,7 +104,14 @@ Console::Console() {
   }
 }
 
-void prepare_pause_command(std::ostream& err) {
+struct PauseCommand::TerminalMode {
+  termios mode;
+};
+
+PauseCommand::PauseCommand(std::ostream& err) {
+  if (termios mode{}; tcgetattr(STDIN_FILENO, &mode) == 0) {
+    saved_mode_ = std::make_unique<TerminalMode>(TerminalMode{mode});
+  }
   hand_out_lifeline();
   // Where the helper is installed, seen from the program's folder (a moved
   // install, the build tree), and where it was configured to be.
@@ -111,7 +121,7 @@ void prepare_pause_command(std::ostream& err) {
   }
   for (const std::string& folder : {beside_program, std::string(COMPLEX_POWER_HELPER_DIR)}) {
     if (can_stand_on_path(folder) && access((folder + "/pause").c_str(), X_OK) == 0) {
-      const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): one thread
+      const char* path = std::getenv("PATH");
       const std::string rest = path != nullptr ? path : default_search_path();
       std::string search_path = folder;
       if (!rest.empty()) {  // an empty PATH entry would stand for the current folder
@@ -126,6 +136,27 @@ void prepare_pause_command(std::ostream& err) {
   setenv("PATH", "/nonexistent", 1);
   err << texts::pause_not_found;
   err.flush();
+}
+
+// A helper that a signal it cannot handle has killed (SIGKILL, SIGUSR1)
+// leaves its one-key mode behind; the shell would then run its next
+// command without echo. Not when the terminal is someone else's by now.
+PauseCommand::~PauseCommand() {
+  termios now{};
+  if (saved_mode_ && tcgetattr(STDIN_FILENO, &now) == 0 &&
+      !same_terminal_mode(now, saved_mode_->mode) && terminal_is_ours(STDIN_FILENO)) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode_->mode);
+  }
+}
+
+bool all_written(std::FILE* file) {
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+    return false;
+  }
+  // A duplicate's close reports what the file system kept for a close,
+  // and the stream's own descriptor stays open.
+  const int copy = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+  return copy >= 0 && close(copy) == 0;
 }
 
 }  // namespace cpower

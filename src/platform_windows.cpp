@@ -1,7 +1,9 @@
+#include <io.h>
 #include <windows.h>
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <iostream>
 #include <string_view>
 
@@ -78,7 +80,18 @@ Console::Console() {
   }
 }
 
-// The command interpreter has "pause" built in.
-void prepare_pause_command(std::ostream& /*err*/) {}
+// The command interpreter has "pause" built in, and a console has no mode
+// for it to leave changed.
+struct PauseCommand::TerminalMode {};
+PauseCommand::PauseCommand(std::ostream& /*err*/) {}
+PauseCommand::~PauseCommand() = default;
+
+bool all_written(std::FILE* file) {
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+    return false;
+  }
+  const int copy = _dup(_fileno(file));
+  return copy >= 0 && _close(copy) == 0;
+}
 
 }  // namespace cpower

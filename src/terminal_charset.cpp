@@ -43,26 +43,34 @@ const char* locale_name() {
 }  // namespace
 
 TerminalCharset TerminalCharset::of_user_locale() {
+  std::array<char, 64> name{};
+  const auto keep = [&name](const char* text, std::size_t length) {
+    if (length < name.size()) {
+      std::memcpy(name.data(), text, length);
+    }
+  };
   if (locale_t user = newlocale(LC_CTYPE_MASK, "", nullptr); user != nullptr) {
     // The C locale's ASCII cannot show Russian; like Python since PEP 538
     // and 540, take it as UTF-8, which today's terminals are.
     const char* charset = nl_langinfo_l(CODESET, user);
-    TerminalCharset table(std::strcmp(charset, "ANSI_X3.4-1968") == 0 ? kUtf8 : charset);
+    if (std::strcmp(charset, "ANSI_X3.4-1968") != 0) {
+      keep(charset, std::strlen(charset));
+    }
     freelocale(user);
-    return table;
+  } else if (const char* dot = std::strchr(locale_name(), '.'); dot != nullptr) {
+    // Not installed here (common after ssh from another machine): the name
+    // says it, "ru_RU.KOI8-R@modifier".
+    keep(dot + 1, std::strcspn(dot + 1, "@"));
   }
-  // Not installed here (common after ssh from another machine): the name
-  // says it, "ru_RU.KOI8-R@modifier".
-  std::array<char, 64> charset{};
-  const char* dot = std::strchr(locale_name(), '.');
-  if (dot != nullptr) {
-    const std::size_t length = std::strcspn(dot + 1, "@");
-    if (length < charset.size()) {
-      std::memcpy(charset.data(), dot + 1, length);
+  if (name[0] != '\0' && iconv_knows(name.data())) {
+    // A terminal's set writes ASCII as ASCII; one that does not (UTF-16,
+    // UTF-32, UTF-7) is no terminal's.
+    TerminalCharset table(name.data());
+    if (table.keeps_ascii()) {
+      return table;
     }
   }
-  return TerminalCharset(charset[0] != '\0' && iconv_knows(charset.data()) ? charset.data()
-                                                                           : kUtf8);
+  return TerminalCharset(kUtf8);
 }
 
 TerminalCharset::TerminalCharset(const char* charset) {
@@ -96,6 +104,15 @@ TerminalCharset::TerminalCharset(const char* charset) {
     identity_ = identity_ && form.size == 1 && form.bytes[0] == in;
   }
   iconv_close(converter);
+}
+
+bool TerminalCharset::keeps_ascii() const {
+  for (std::size_t byte = 0; byte < 0x80; ++byte) {
+    if (forms_[byte].size != 1 || static_cast<unsigned char>(forms_[byte].bytes[0]) != byte) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::size_t TerminalCharset::convert(std::string_view cp866, char* out) const {

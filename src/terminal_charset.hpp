@@ -20,7 +20,8 @@ class TerminalCharset {
   // name it, found without setting the program's own locale (numbers are
   // read and printed in the "C" locale whatever these say). A locale that
   // is not installed gives the part of its name after the dot
-  // ("ru_RU.KOI8-R"); the C locale, or no name iconv knows, gives UTF-8.
+  // ("ru_RU.KOI8-R"); the C locale, a name iconv does not know, or a set
+  // that does not write ASCII as ASCII (UTF-16) gives UTF-8.
   static TerminalCharset of_user_locale();
 
   // The form of every code page 866 byte in `charset`, made once with
@@ -31,6 +32,9 @@ class TerminalCharset {
   // True when every byte stands for itself, as in code page 866 itself:
   // then there is nothing to convert.
   [[nodiscard]] bool is_identity() const { return identity_; }
+
+  // True when every ASCII byte stands for itself, as in any terminal's set.
+  [[nodiscard]] bool keeps_ascii() const;
 
   // Writes the converted form of `cp866` to `out`, which has room for
   // kMaxForm bytes for each byte of it; returns how many it wrote.

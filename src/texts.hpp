@@ -92,6 +92,9 @@ inline constexpr auto cause_real_out_of_range = cp866(" вне диапазон�
 inline constexpr auto cause_int_out_of_range =
     cp866(" вне диапазона от -2147483648 до 2147483647.\n");
 inline constexpr auto cause_input_ended = cp866(" не введено: ввод закончился.\n");
+// ... and the system's reason, in English as the C library gives it, in
+// parentheses, then ".\n".
+inline constexpr auto cause_read_error = cp866(" не прочитано: ошибка чтения ввода");
 
 // The result could not be written (a full disk, a closed output).
 inline constexpr auto output_failed = cp866("Ошибка: не удалось вывести результат.\n");

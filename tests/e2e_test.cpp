@@ -28,9 +28,18 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+// A build under the sanitizers, whose run time needs /proc and descriptors
+// of its own to report.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 struct Options {
   bool windows = false;
@@ -180,10 +189,8 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
     dup2(to_child[0], STDIN_FILENO);
     dup2(from_child[1], STDOUT_FILENO);
     dup2(errors_from_child[1], STDERR_FILENO);
-    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], errors_from_child[0],
-                   errors_from_child[1]}) {
-      close(fd);
-    }
+    // Only the standard streams, whatever the test runner left open.
+    close_range(STDERR_FILENO + 1, ~0U, 0);
     if (output == Output::full_device) {
       const int full = open("/dev/full", O_WRONLY);
       dup2(full, STDOUT_FILENO);
@@ -385,6 +392,57 @@ TEST(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(result.status, 1);
 }
 
+// How a script starts the program: the shell's text before it (limits,
+// variables) and its redirections.
+struct ShellCase {
+  const char* name;
+  const char* before;
+  const char* redirections;
+  const char* input;
+  const char* output;  // "{pause}" where the pause writes
+  const char* error;
+  int status;
+};
+
+// clang-format off
+const ShellCase kShellCases[] = {
+  // A closed input is no end of input, nor a lifeline: no wait at the pause.
+  {"InputClosed", "", "<&-", "", PX "{pause}",
+   ERROR("x не прочитано: ошибка чтения ввода (Bad file descriptor)."), 1},
+  {"InputIsAFolder", "", "</", "", PX "{pause}",
+   ERROR("x не прочитано: ошибка чтения ввода (Is a directory)."), 1},
+  // No descriptor left for the lifeline: none is named, not even an
+  // inherited one, which would make the helper watch its own input.
+  {"NoRoomForALifeline", "export COMPLEX_POWER_LIFELINE=0; ulimit -n 4;", "", "3 4 2",
+   PROMPTS "{pause}" RESULT("-7", "24"), "", 0},
+};
+// clang-format on
+
+class FromAShell : public testing::TestWithParam<ShellCase> {};
+
+TEST_P(FromAShell, WritesTheExpectedBytes) {
+  if (options.windows) {
+    GTEST_SKIP() << "Wine's own descriptors stand between the shell and the program";
+  }
+  const ShellCase& c = GetParam();
+  if (kSanitized && std::string_view(c.before).find("ulimit -n") != std::string_view::npos) {
+    GTEST_SKIP() << "the sanitizers' run time needs descriptors of its own";
+  }
+  const Scratch scratch;
+  std::vector<std::string> argv = {"sh", "-c",
+                                   std::string(c.before) + " exec \"$@\" " + c.redirections, "sh"};
+  argv.insert(argv.end(), options.command.begin(), options.command.end());
+  const RunResult result = run(argv, c.input, scratch.folder(), scratch.path());
+  EXPECT_EQ(result.output, replace_all(to_cp866(c.output), "{pause}", pause_output(scratch)));
+  EXPECT_EQ(result.error, to_cp866(c.error));
+  EXPECT_EQ(result.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FromAShell, testing::ValuesIn(kShellCases),
+                         [](const testing::TestParamInfo<ShellCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // Where the helper cannot be found, no other "pause" runs: PATH finds none,
 // and one line says so.
 void expect_no_foreign_pause(const RunResult& result, bool own_pause_found) {
@@ -416,9 +474,9 @@ TEST(Pause, NeverAForeignOne) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "hiding /proc takes root";
   }
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizers' run time needs /proc";
-#endif
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizers' run time needs /proc";
+  }
   std::vector<std::string> hidden = {
       "unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "sh"};
   hidden.insert(hidden.end(), options.command.begin(), options.command.end());

@@ -16,6 +16,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -97,6 +98,29 @@ def pids_on(term, program):
                 and os.readlink(f"/proc/{entry}/exe") == program
                 and session_of(entry) == term.pid
             ):
+                pids.append(int(entry))
+        except OSError:
+            pass
+    return pids
+
+
+def run_up_to_the_pause(shell):
+    """Starts the program from the interactive shell on `shell`, answers its
+    three prompts one at a time and waits until its pause waits."""
+    shell.send(ARGS.program.encode() + b"\r")
+    for prompt, answer in ((PROMPT_X, b"3\r"), (PROMPT_Y, b"4\r"), (PROMPT_N, b"2\r")):
+        shell.expect(encoded(prompt, "utf-8"))
+        shell.send(answer)
+    shell.expect(encoded(PAUSE, "utf-8"))
+    shell.quiet_for(0.2)
+
+
+def session_pids(term):
+    """Every process of the session that `term`'s child leads."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and session_of(entry) == term.pid:
                 pids.append(int(entry))
         except OSError:
             pass
@@ -203,12 +227,7 @@ class Program(unittest.TestCase):
                     term.expect(b"ready> ", since=marker)
 
                 send_for_prompt(b"stty -g\r")
-                term.send(ARGS.program.encode() + b"\r")
-                for prompt, answer in ((PROMPT_X, b"3\r"), (PROMPT_Y, b"4\r"), (PROMPT_N, b"2\r")):
-                    term.expect(encoded(prompt, "utf-8"))
-                    term.send(answer)
-                term.expect(encoded(PAUSE, "utf-8"))
-                term.quiet_for(0.2)
+                run_up_to_the_pause(term)
                 send_for_prompt(b"\x1a")  # Ctrl+Z
                 send_for_prompt(b"stty -g\r")  # the shell's mode while the calculator is stopped
                 term.send(b"fg\r")
@@ -227,6 +246,73 @@ class Program(unittest.TestCase):
                 self.assertEqual(len(found), 3, term.screen)
                 self.assertEqual(found[0], found[1], "Ctrl+Z left the terminal's mode changed")
                 self.assertEqual(found[0], found[2], "the mode was not restored after fg")
+
+
+class Shell(unittest.TestCase):
+    """The program under an interactive bash pinned to one CPU, where the
+    shell takes the terminal back the moment the calculator stops or ends:
+    nothing that happens to the pause may leave a mode over bash's."""
+
+    @staticmethod
+    def on_one_cpu():
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+
+    def test_the_shell_keeps_its_own_mode(self):
+        # what happens at the pause: Ctrl+Z first or not, then what is killed
+        cases = (
+            (True, None, None),
+            (True, "calculator", signal.SIGKILL),
+            (False, "helper", signal.SIGKILL),
+            (False, "helper", signal.SIGUSR1),
+        )
+        for ctrl_z, target, how in cases:
+            with self.subTest(ctrl_z=ctrl_z, target=target, how=how):
+                term = terminal(
+                    [shutil.which("bash"), "--norc", "--noprofile", "-i"],
+                    dict(UTF8_ENV, PS1="ready> "),
+                    before_exec=self.on_one_cpu,
+                )
+                try:
+                    self.check_the_shells_mode(term, ctrl_z, target, how)
+                finally:
+                    for pid in session_pids(term):
+                        os.kill(pid, signal.SIGKILL)
+                    term.wait()
+
+    def check_the_shells_mode(self, term, ctrl_z, target, how):
+        def mode_at_the_prompt(since):
+            term.expect(b"ready> ", since=since)
+            term.quiet_for(0.5)  # a late write of a mode would come by now
+            return termios.tcgetattr(term.fd)  # the slave's, read on the master
+
+        def next_command_mode():
+            marker = len(term.screen)
+            term.send(b"stty -g\r")
+            term.expect(b"ready> ", since=marker)
+            return terminal_modes(term.screen[marker:])
+
+        bash_mode = mode_at_the_prompt(0)
+        command_mode = next_command_mode()
+        run_up_to_the_pause(term)
+        marker = len(term.screen)
+        if ctrl_z:
+            term.send(b"\x1a")
+            term.expect(b"ready> ", since=marker)
+            marker = len(term.screen)
+        if target:
+            program = ARGS.helper if target == "helper" else ARGS.program
+            for pid in pids_on(term, program):
+                os.kill(pid, how)
+            self.assertTrue(wait_until_gone(term, ARGS.helper), "the pause helper is still running")
+        if ctrl_z:
+            term.quiet_for(0.5)
+            # Bash sits at the prompt it gave at the stop: nothing came since.
+            self.assertEqual(term.screen[marker:], b"", "a stray write on the shell's screen")
+            prompt_mode = termios.tcgetattr(term.fd)
+        else:
+            prompt_mode = mode_at_the_prompt(marker)
+        self.assertEqual(prompt_mode, bash_mode, "a mode over bash's at its prompt")
+        self.assertEqual(next_command_mode(), command_mode, "the next command's mode changed")
 
 
 class Pipes(unittest.TestCase):
@@ -311,6 +397,17 @@ class Charsets(unittest.TestCase):
         self.assertEqual(term.wait(), 1, term.screen)
         with term.pipe:
             self.assertEqual(term.pipe.read(), encoded(PROMPT_X + PROMPT_Y + PAUSE + "\n", CP866))
+
+    def test_a_terminal_left_non_blocking_is_a_read_error(self):
+        def non_blocking():
+            os.set_blocking(0, False)
+
+        term = terminal([ARGS.program], before_exec=non_blocking)
+        error = "Ошибка: значение x не прочитано: ошибка чтения ввода (Resource temporarily unavailable)."
+        term.expect(encoded(PROMPT_X + error + "\r\n" + PAUSE, "utf-8"))
+        self.assertTrue(term.quiet_for(0.3) and not term.exited(), "the pause did not wait")
+        term.send(b" ")
+        self.assertEqual(term.wait(), 1, term.screen)
 
 
 def main():

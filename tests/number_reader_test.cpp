@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -51,7 +52,8 @@ TEST(ReadInt, TakesSignAndDecimalDigitsWithinThirtyTwoBits) {
 }
 
 // Produces a head, `count` copies of `fill` and a tail, piece by piece,
-// without ever holding the whole text.
+// without ever holding the whole text; a run of the fill comes a chunk at
+// a time, so that a billion of them take seconds.
 class LazyBuffer : public std::streambuf {
  public:
   LazyBuffer(std::string head, char fill, std::size_t count, std::string tail)
@@ -59,15 +61,18 @@ class LazyBuffer : public std::streambuf {
 
  protected:
   int_type underflow() override {
+    const std::size_t fill_end = head_.size() + count_;
+    const std::size_t end = fill_end + tail_.size();
     std::size_t size = 0;
-    while (size < chunk_.size() && position_ < head_.size() + count_ + tail_.size()) {
-      const std::size_t at = position_++;
-      if (at < head_.size()) {
-        chunk_[size++] = head_[at];
-      } else if (at < head_.size() + count_) {
-        chunk_[size++] = fill_;
-      } else {
-        chunk_[size++] = tail_[at - head_.size() - count_];
+    if (position_ >= head_.size() && position_ < fill_end) {
+      size = std::min(chunk_.size(), fill_end - position_);
+      std::fill_n(chunk_.begin(), size, fill_);
+      position_ += size;
+    } else {
+      for (; size < chunk_.size() && position_ < end &&
+             (position_ < head_.size() || position_ >= fill_end);
+           ++position_) {
+        chunk_[size++] = position_ < head_.size() ? head_[position_] : tail_[position_ - fill_end];
       }
     }
     setg(chunk_.data(), chunk_.data(), chunk_.data() + size);
@@ -80,7 +85,7 @@ class LazyBuffer : public std::streambuf {
   std::size_t count_;
   std::string tail_;
   std::size_t position_ = 0;
-  std::array<char, 4096> chunk_{};
+  std::array<char, 1U << 16U> chunk_{};
 };
 
 constexpr std::size_t kMillion = 1'000'000;
@@ -94,7 +99,9 @@ TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
     const char* tail;
     ReadResult result;
     double value;
+    std::size_t count = kMillion;  // of the fill
   };
+  constexpr std::size_t kBillion = 1'000'000'000;
   // 2^53 + 1 lies halfway between the doubles 2^53 and 2^53 + 2.
   const LongCase cases[] = {
       {"halfway, then a nonzero digit far on", "9007199254740993.", '0', "1 7", ReadResult::ok,
@@ -107,10 +114,16 @@ TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
       {"an exponent beyond any range", "1e", '9', " 7", ReadResult::out_of_range, kUntouched},
       {"underflow", "1e-", '9', " 7", ReadResult::out_of_range, kUntouched},
       {"zero with a huge exponent", "0.", '0', "e99999999999999999999 7", ReadResult::ok, 0.0},
+      // An exponent beyond a billion, and a point as far away the other way:
+      // only their sum counts.
+      {"a billion dropped digits, a billion down", "1", '0', "e-1000000005 7", ReadResult::ok, 1e5,
+       kBillion + 10},
+      {"a billion zeros after the point, a billion up", "0.", '0', "15e1000000401 7",
+       ReadResult::ok, 1.5, kBillion + 400},
   };
   for (const LongCase& c : cases) {
     SCOPED_TRACE(c.what);
-    LazyBuffer buffer(c.head, c.fill, kMillion, c.tail);
+    LazyBuffer buffer(c.head, c.fill, c.count, c.tail);
     std::istream in(&buffer);
     double value = kUntouched;
     EXPECT_EQ(read_double(in, value), c.result);

@@ -83,6 +83,10 @@ TEST_F(UserLocale, NamesTheSetOrFallsBackToUtf8) {
       {"C.UTF-8", "ru_RU.KOI8-R", "UTF-8"},
       {nullptr, "xx_YY.NO-SUCH-SET", "UTF-8"},
       {nullptr, "xx_YY", "UTF-8"},
+      // No terminal shows a set that writes ASCII in other bytes.
+      {nullptr, "ru_RU.UTF-16", "UTF-8"},
+      {nullptr, "ru_RU.UTF-32", "UTF-8"},
+      {nullptr, "ru_RU.UTF-7", "UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "LC_ALL=" << (c.lc_all ? c.lc_all : "(unset)")
