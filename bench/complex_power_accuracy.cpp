@@ -37,7 +37,8 @@ constexpr Band kBands[] = {
 };
 
 // For --check. The angle n*phi carries |n| times the error of phi, below
-// one ulp of pi, which makes up to 2 pi |n| units; about 2.8 |n| are seen.
+// one ulp of pi (2^-51, four units), which makes up to 4 |n| units; about
+// 2.8 |n| are seen. The 32 units leave room for r^n at small |n|.
 double max_error_bound(const Band& band) { return 32 + (4 * static_cast<double>(band.max_power)); }
 
 struct Figures {

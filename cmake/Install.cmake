@@ -24,11 +24,11 @@ install(FILES
     ${PROJECT_BINARY_DIR}/ComplexPowerConfigVersion.cmake
   DESTINATION ${COMPLEX_POWER_CMAKE_DIR} COMPONENT development)
 
-# ... and for any other build system, relocatable like the CMake package:
-# the prefix is found from the .pc file's own folder.
-file(RELATIVE_PATH COMPLEX_POWER_PREFIX_FROM_PC
-  ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" COMPLEX_POWER_PREFIX_FROM_PC "${COMPLEX_POWER_PREFIX_FROM_PC}")
+# ... and for any other build system. The prefix is written as it is, as
+# Debian's own .pc files have it, so that pkg-config knows the system's
+# folders for what they are; the other folders are named from it, so that
+# `pkg-config --define-prefix` finds a moved install from the file's own
+# folder.
 file(RELATIVE_PATH COMPLEX_POWER_INCLUDEDIR_FROM_PREFIX
   ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 file(RELATIVE_PATH COMPLEX_POWER_LIBDIR_FROM_PREFIX
@@ -56,11 +56,21 @@ else()
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT runtime)
   install(FILES packaging/complex-power.svg
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps COMPONENT runtime)
+  # What lintian cannot see of the hardening; the file says why.
+  install(FILES packaging/complex-power.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT runtime
+    RENAME complex-power)
 
+  # The manual page in English and, for the program's own language, in
+  # Russian, made from the same variables.
   configure_file(doc/complex-power.1.in ${PROJECT_BINARY_DIR}/complex-power.1 @ONLY)
   add_gzipped(complex-power.1 ${PROJECT_BINARY_DIR}/complex-power.1)
   install(FILES ${PROJECT_BINARY_DIR}/complex-power.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  configure_file(doc/complex-power.ru.1.in ${PROJECT_BINARY_DIR}/complex-power.ru.1 @ONLY)
+  add_gzipped(complex-power.ru.1 ${PROJECT_BINARY_DIR}/complex-power.ru.1)
+  install(FILES ${PROJECT_BINARY_DIR}/complex-power.ru.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1 RENAME complex-power.1.gz COMPONENT runtime)
 
   execute_process(COMMAND date -u -R -d ${COMPLEX_POWER_RELEASE_DATE}
     OUTPUT_VARIABLE COMPLEX_POWER_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -111,16 +121,27 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Every time stamp in a package is the release day's, as
+# SOURCE_DATE_EPOCH tells CPack (unless the builder sets it already), so
+# that two builds of one source give the same bytes.
+execute_process(COMMAND date -u -d ${COMPLEX_POWER_RELEASE_DATE} +%s
+  OUTPUT_VARIABLE COMPLEX_POWER_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+  COMMAND_ERROR_IS_FATAL ANY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+"if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${COMPLEX_POWER_RELEASE_EPOCH})
+endif()
+")
 if(WIN32)
   set(CPACK_COMPONENTS_ALL runtime)
   set(CPACK_ARCHIVE_RUNTIME_FILE_NAME complex-power-${PROJECT_VERSION}-win32)
 else()
   set(CPACK_COMPONENTS_ALL runtime development)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
   # A package of a build for another prefix would look for its helper, and
   # name it in the manual page, where the package does not put it.
-  file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+  file(APPEND ${CPACK_PROJECT_CONFIG_FILE}
 "if(CPACK_GENERATOR STREQUAL \"DEB\" AND NOT \"${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")
   message(FATAL_ERROR \"Debian packages come from a build configured with -D CMAKE_INSTALL_PREFIX=/usr\")
 endif()

@@ -49,7 +49,9 @@ mount --rbind /dev "$root/dev"
 mount --make-rslave "$root/dev"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-work=/root/complex-power
+# Under a folder named src, as many keep their checkouts: nothing in the
+# test command may depend on the folders above the checkout.
+work=/root/src/complex-power
 rm -rf "${root:?}$work"
 mkdir -p "$root$work"
 git archive HEAD | tar -x -C "$root$work"

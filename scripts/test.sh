@@ -51,6 +51,9 @@ for line in "Для продолжения нажмите любую клави�
   grep -q "$line" "$plain/run.txt" || { echo "the installed program did not print: $line" >&2; exit 1; }
 done
 
+# Two builds of one source, in two folders, give the same packages.
+sh tests/reproducible_test.sh "$PWD/build-reproducible"
+
 # The unit and end-to-end tests again under AddressSanitizer and UBSan.
 # shellcheck disable=SC2086
 build build-sanitize -D CMAKE_BUILD_TYPE=RelWithDebInfo $tests -D COMPLEX_POWER_SANITIZE=ON

@@ -50,8 +50,13 @@ double integer_power(double base, std::int32_t n) {
 // Method: De Moivre's formula on the polar form,
 //   phi = atan2(y, x), r = hypot(x, y), R = r^n, Phi = n*phi,
 //   X = R*cos(Phi), Y = R*sin(Phi).
-// hypot scales internally, so r is right for any finite x and y: the power
-// overflows or underflows only where the result itself leaves the range.
+// hypot scales internally, so r is right for any finite x and y whose
+// modulus fits in a double (no false underflow of x*x + y*y), and inf
+// beyond DBL_MAX. R is a double of its own, so the result overflows
+// wherever R does: also where |z^n| lies between DBL_MAX and about
+// sqrt(2)*DBL_MAX and both parts would still fit (1.431e154 + 5.928e153i
+// squared). Where R is finite nothing more is lost: |X| and |Y| are at most
+// R.
 // Special cases: n == 0 gives (1, +-0), the sign of zero being that of phi;
 // 0 + 0i to a negative power gives (inf, NaN) since R = inf and Phi = 0;
 // an overflowing R gives +-inf or NaN (inf * 0) parts.

@@ -17,7 +17,7 @@ int main() {
   // A fixed command, no input of the user's in it; its result is not used.
   {
     const cpower::PauseCommand pause(std::cerr);
-    static_cast<void>(std::system("pause"));
+    [[maybe_unused]] const int ignored = std::system("pause");
   }
 
   // The result, still buffered on a file or a pipe, leaves now, after the

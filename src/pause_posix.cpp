@@ -70,7 +70,7 @@ extern "C" void end_by_signal(int signal_number) {
   restore_terminal();
   in_one_key_mode = 0;
   if (in_foreground()) {  // the line ends, but not on the shell's screen
-    static_cast<void>(write(STDOUT_FILENO, "\n", 1));
+    write_all(STDOUT_FILENO, "\n", 1);
   }
   raise(signal_number);
 }

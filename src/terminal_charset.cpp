@@ -32,7 +32,7 @@ bool iconv_knows(const char* charset) {
 // The first of the variables that is set and not empty, as setlocale reads them.
 const char* locale_name() {
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe): one thread
+    const char* value = std::getenv(variable);
     if (value != nullptr && *value != '\0') {
       return value;
     }

@@ -14,9 +14,11 @@ library=$(ls "$scratch"/libcomplex-power-dev_*.deb)
 
 fail() { echo "$*" >&2; exit 1; }
 
-# Not one error or warning (lintian also says that root runs it: no tag).
-tags=$(lintian "$program" "$library" 2>&1 | grep -E '^[EW]: ' || true)
-[ -z "$tags" ] || fail "lintian: $tags"
+# Not one error or warning, and no hint of missing hardening; lintian must
+# run for that (it also says that root runs it, which is no tag).
+report=$(lintian --fail-on error,warning --info "$program" "$library" 2>&1) ||
+  fail "lintian failed: $report"
+case "$report" in *hardening-*) fail "lintian: $report" ;; esac
 
 depends=$(dpkg-deb -f "$program" Depends)
 for library_package in libc6 libstdc++6; do
@@ -34,7 +36,8 @@ dpkg-deb -x "$program" "$scratch/root"
 dpkg-deb -x "$library" "$scratch/root"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for file in usr/bin/complex-power usr/libexec/complex-power/pause \
-  usr/share/man/man1/complex-power.1.gz usr/share/applications/complex-power.desktop \
+  usr/share/man/man1/complex-power.1.gz usr/share/man/ru/man1/complex-power.1.gz \
+  usr/share/lintian/overrides/complex-power usr/share/applications/complex-power.desktop \
   usr/share/icons/hicolor/scalable/apps/complex-power.svg \
   usr/share/doc/complex-power/copyright usr/share/doc/complex-power/changelog.gz \
   usr/include/complex_power.hpp "usr/lib/$multiarch/libcomplex_power.a" \

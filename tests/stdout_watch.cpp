@@ -15,8 +15,9 @@ bool stdout_closed = false;
 void check(std::FILE* stream, std::string_view what) {
   if (stdout_closed && (stream == stdout || stream == nullptr)) {
     constexpr std::string_view kMessage = "standard output used after fclose: ";
-    static_cast<void>(write(STDERR_FILENO, kMessage.data(), kMessage.size()));
-    static_cast<void>(write(STDERR_FILENO, what.data(), what.size()));
+    if (write(STDERR_FILENO, kMessage.data(), kMessage.size()) > 0) {
+      [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, what.data(), what.size());
+    }
     _exit(99);
   }
 }

@@ -1,0 +1,43 @@
+#!/bin/sh
+# Two builds of this source, from copies in folders of different names made
+# a few seconds apart, give the same bytes: both Debian packages and the
+# Windows zip, whose program carries no link time in its header.
+#   reproducible_test.sh SCRATCH
+set -eu
+source=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$1
+jobs=$(nproc 2>/dev/null || echo 2)
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+for copy in "$scratch/one/complex-power" "$scratch/a-second-folder/complex-power"; do
+  mkdir -p "$copy"
+  # The source as it stands, without the builds in it.
+  (cd "$source" && tar --exclude=./.git --exclude='./build*' --exclude=./out -cf - .) |
+    tar -C "$copy" -xf -
+  cmake -S "$copy" -B "$copy/build-deb" -D CMAKE_BUILD_TYPE=Release -D CMAKE_INSTALL_PREFIX=/usr >/dev/null
+  cmake --build "$copy/build-deb" --parallel "$jobs" >/dev/null
+  cpack -G DEB --config "$copy/build-deb/CPackConfig.cmake" -B "$copy/packages" >/dev/null
+  cmake -S "$copy" -B "$copy/build-windows" -D CMAKE_BUILD_TYPE=Release \
+    -D CMAKE_TOOLCHAIN_FILE="$copy/cmake/i686-w64-mingw32.cmake" >/dev/null
+  cmake --build "$copy/build-windows" --parallel "$jobs" >/dev/null
+  cpack -G ZIP --config "$copy/build-windows/CPackConfig.cmake" -B "$copy/packages" >/dev/null
+  (cd "$copy/packages" && sha256sum ./*.deb ./*.zip) >"$copy/checksums"
+  sleep 2
+done
+
+one=$scratch/one/complex-power
+two=$scratch/a-second-folder/complex-power
+if ! cmp -s "$one/checksums" "$two/checksums"; then
+  echo "two builds of one source gave different packages:" >&2
+  diff "$one/checksums" "$two/checksums" >&2 || true
+  exit 1
+fi
+# The header's TimeDateStamp, at 8 bytes into the PE header.
+stamp=$(python3 -c 'import struct, sys
+data = open(sys.argv[1], "rb").read()
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+print(struct.unpack_from("<I", data, pe + 8)[0])' "$one/build-windows/bin/complex-power.exe")
+[ "$stamp" = 0 ] || { echo "complex-power.exe carries a link time: $stamp" >&2; exit 1; }
+echo "two builds gave the same packages:"
+cat "$one/checksums"
