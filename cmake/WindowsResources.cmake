@@ -1,0 +1,42 @@
+# The Windows program's version resource and icon, compiled with the
+# toolchain's windres. The icon is made from packaging/complex-power.svg at
+# 16, 32, 48 and 256 pixels with rsvg-convert and icotool (Debian packages
+# librsvg2-bin and icoutils); without them the program, and its installer,
+# get none. Sets COMPLEX_POWER_ICON to the .ico made, or to nothing.
+enable_language(RC)
+
+find_program(RSVG_CONVERT rsvg-convert)
+find_program(ICOTOOL icotool)
+set(COMPLEX_POWER_ICON "")
+set(COMPLEX_POWER_ICON_RESOURCE "")
+if(RSVG_CONVERT AND ICOTOOL)
+  set(COMPLEX_POWER_ICON ${PROJECT_BINARY_DIR}/complex-power.ico)
+  set(pngs "")
+  foreach(size 16 32 48 256)
+    set(png ${PROJECT_BINARY_DIR}/icon/complex-power-${size}.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/icon
+      COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png}
+        ${PROJECT_SOURCE_DIR}/packaging/complex-power.svg
+      DEPENDS ${PROJECT_SOURCE_DIR}/packaging/complex-power.svg VERBATIM)
+    list(APPEND pngs ${png})
+  endforeach()
+  add_custom_command(OUTPUT ${COMPLEX_POWER_ICON}
+    COMMAND ${ICOTOOL} --create --output ${COMPLEX_POWER_ICON} ${pngs}
+    DEPENDS ${pngs} VERBATIM)
+  set(COMPLEX_POWER_ICON_RESOURCE "1 ICON \"complex-power.ico\"")
+else()
+  message(STATUS "No rsvg-convert or icotool (Debian packages librsvg2-bin, icoutils): "
+    "the Windows program and its installer get no icon")
+endif()
+
+# The copyright line of the licence, for LegalCopyright.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE COMPLEX_POWER_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+set(COMPLEX_POWER_FILE_DESCRIPTION "complex-power: integer powers of complex numbers")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/complex-power.rc.in
+  ${PROJECT_BINARY_DIR}/complex-power.rc @ONLY)
+target_sources(calculator PRIVATE ${PROJECT_BINARY_DIR}/complex-power.rc)
+if(COMPLEX_POWER_ICON)
+  set_source_files_properties(${PROJECT_BINARY_DIR}/complex-power.rc PROPERTIES
+    OBJECT_DEPENDS ${COMPLEX_POWER_ICON})
+endif()
