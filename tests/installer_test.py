@@ -54,6 +54,12 @@ class Prefix:
                 keys.update((hive, m.group(1)) for m in re.finditer(r"^\[(.*)\]", text.read(), re.M))
         return files, keys
 
+    def temporary_folder(self):
+        """Wine's %TEMP%, as a path in the prefix ("drive_c/users/...")."""
+        shown = self.run("cmd", "/c", "echo %TEMP%").stdout.decode("ascii").strip()
+        drive, rest = shown.split(":", 1)
+        return f"drive_{drive.lower()}" + rest.replace("\\", "/")
+
     def drive_c(self, *parts):
         return os.path.join(self.path, "drive_c", *parts)
 
@@ -107,11 +113,14 @@ class Installer(unittest.TestCase):
             self.assertIn("Действительная часть -7\r\nМнимая часть 24\r\n", output)
 
             # The uninstaller runs a copy of itself from Wine's temporary
-            # folder, which is all that may stay behind.
+            # folder (%TEMP%, which Wine versions put in other places),
+            # which is all that may stay behind.
             prefix.run(uninstaller, "/S")
             after = prefix.snapshot()
-            temporary = re.compile(r"drive_c/users/[^/]+/Temp(/|$)")
-            new_files = sorted(f for f in after[0] - before[0] if not temporary.match(f))
+            temporary = prefix.temporary_folder()
+            new_files = sorted(
+                f for f in after[0] - before[0] if f != temporary and not f.startswith(temporary + "/")
+            )
             self.assertEqual(new_files, [], "left behind")
             self.assertEqual(sorted(key for _, key in after[1] - before[1]), [], "keys left behind")
         finally:
