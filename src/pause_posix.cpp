@@ -78,21 +78,13 @@ extern "C" void end_by_signal(int signal_number) {
 // A background tcsetattr's SIGTTOU: nothing to do, the call fails.
 extern "C" void refused(int /*signal_number*/) {}
 
-// Ctrl+Z: the terminal goes back and the process stops; see resume().
-extern "C" void stop(int /*signal_number*/) {
+// Ctrl+Z: the terminal goes back and the process stops; see resume(). The
+// calculator waits for this before it stops too, so the terminal is still
+// ours here, and the shell takes it only once it is back as it was.
+extern "C" void stop(int signal_number) {
   const int saved_errno = errno;
   restore_terminal();
-  struct sigaction default_action = {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  struct sigaction ours = {};
-  sigaction(SIGTSTP, &default_action, &ours);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT
-  sigaction(SIGTSTP, &ours, nullptr);
+  cpower::stop_as_by_default(signal_number);
   errno = saved_errno;
 }
 

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -104,13 +107,54 @@ Console::Console() {
   }
 }
 
+namespace {
+
+// The terminal's mode before the pause, for the handler below, which may
+// read it because it is written before the handler is installed and not
+// while it is.
+termios mode_before_pause{};
+
+// Ctrl+Z at the pause stops the calculator and its helper alike. Were the
+// calculator to stop at once, its shell would take the terminal back while
+// the helper still put its mode back, and one of the two writes would be
+// lost. So the calculator waits, a second at most, until the helper has
+// put the mode back (or the terminal is no longer ours), and only then
+// stops, so that the shell finds the terminal as it was.
+extern "C" void stop_after_the_helper(int signal_number) {
+  const int saved_errno = errno;
+  constexpr int kSteps = 100;
+  constexpr timespec kStep{0, 10'000'000};
+  for (int step = 0; step < kSteps; ++step) {
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) != 0 || same_terminal_mode(now, mode_before_pause) ||
+        !terminal_is_ours(STDIN_FILENO)) {
+      break;
+    }
+    nanosleep(&kStep, nullptr);
+  }
+  stop_as_by_default(signal_number);
+  errno = saved_errno;
+}
+
+}  // namespace
+
 struct PauseCommand::TerminalMode {
   termios mode;
+  struct sigaction stop_action;  // SIGTSTP's before the pause
 };
 
 PauseCommand::PauseCommand(std::ostream& err) {
   if (termios mode{}; tcgetattr(STDIN_FILENO, &mode) == 0) {
-    saved_mode_ = std::make_unique<TerminalMode>(TerminalMode{mode});
+    saved_mode_ = std::make_unique<TerminalMode>(TerminalMode{mode, {}});
+    mode_before_pause = mode;
+    sigaction(SIGTSTP, nullptr, &saved_mode_->stop_action);
+    if (saved_mode_->stop_action.sa_handler != SIG_IGN) {  // as under a shell's trap '' TSTP
+      struct sigaction stop = {};
+      stop.sa_handler = stop_after_the_helper;
+      stop.sa_flags = SA_RESTART;
+      sigemptyset(&stop.sa_mask);
+      sigaction(SIGTSTP, &stop, nullptr);
+    }
   }
   hand_out_lifeline();
   // Where the helper is installed, seen from the program's folder (a moved
@@ -142,9 +186,13 @@ PauseCommand::PauseCommand(std::ostream& err) {
 // leaves its one-key mode behind; the shell would then run its next
 // command without echo. Not when the terminal is someone else's by now.
 PauseCommand::~PauseCommand() {
+  if (!saved_mode_) {
+    return;
+  }
+  sigaction(SIGTSTP, &saved_mode_->stop_action, nullptr);
   termios now{};
-  if (saved_mode_ && tcgetattr(STDIN_FILENO, &now) == 0 &&
-      !same_terminal_mode(now, saved_mode_->mode) && terminal_is_ours(STDIN_FILENO)) {
+  if (tcgetattr(STDIN_FILENO, &now) == 0 && !same_terminal_mode(now, saved_mode_->mode) &&
+      terminal_is_ours(STDIN_FILENO)) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode_->mode);
   }
 }

@@ -115,6 +115,12 @@ def run_up_to_the_pause(shell):
     shell.quiet_for(0.2)
 
 
+def on_one_cpu():
+    """Pins the process, and what it starts, to one CPU: where the shell
+    and the pause race for the terminal, the shell runs first."""
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+
+
 def session_pids(term):
     """Every process of the session that `term`'s child leads."""
     pids = []
@@ -214,7 +220,11 @@ class Program(unittest.TestCase):
         )
         for shell in shells:
             with self.subTest(shell=shell[0]):
-                term = terminal([shutil.which(shell[0])] + shell[1:], dict(UTF8_ENV, PS1="ready> "))
+                term = terminal(
+                    [shutil.which(shell[0])] + shell[1:],
+                    dict(UTF8_ENV, PS1="ready> "),
+                    before_exec=on_one_cpu,
+                )
                 term.expect(b"ready> ")
 
                 def send_for_prompt(data, check=None):
@@ -253,10 +263,6 @@ class Shell(unittest.TestCase):
     shell takes the terminal back the moment the calculator stops or ends:
     nothing that happens to the pause may leave a mode over bash's."""
 
-    @staticmethod
-    def on_one_cpu():
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
-
     def test_the_shell_keeps_its_own_mode(self):
         # what happens at the pause: Ctrl+Z first or not, then what is killed
         cases = (
@@ -270,7 +276,7 @@ class Shell(unittest.TestCase):
                 term = terminal(
                     [shutil.which("bash"), "--norc", "--noprofile", "-i"],
                     dict(UTF8_ENV, PS1="ready> "),
-                    before_exec=self.on_one_cpu,
+                    before_exec=on_one_cpu,
                 )
                 try:
                     self.check_the_shells_mode(term, ctrl_z, target, how)
