@@ -62,15 +62,17 @@ else()
     RENAME complex-power)
 
   # The manual page in English and, for the program's own language, in
-  # Russian, made from the same variables.
-  configure_file(doc/complex-power.1.in ${PROJECT_BINARY_DIR}/complex-power.1 @ONLY)
-  add_gzipped(complex-power.1 ${PROJECT_BINARY_DIR}/complex-power.1)
-  install(FILES ${PROJECT_BINARY_DIR}/complex-power.1.gz
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
-  configure_file(doc/complex-power.ru.1.in ${PROJECT_BINARY_DIR}/complex-power.ru.1 @ONLY)
-  add_gzipped(complex-power.ru.1 ${PROJECT_BINARY_DIR}/complex-power.ru.1)
-  install(FILES ${PROJECT_BINARY_DIR}/complex-power.ru.1.gz
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1 RENAME complex-power.1.gz COMPONENT runtime)
+  # Russian, made from the same variables. add_manual_page(NAME FOLDER):
+  # doc/NAME.in, configured and gzipped, is installed as
+  # MANDIR/FOLDER/complex-power.1.gz.
+  function(add_manual_page name folder)
+    configure_file(doc/${name}.in ${PROJECT_BINARY_DIR}/${name} @ONLY)
+    add_gzipped(${name} ${PROJECT_BINARY_DIR}/${name})
+    install(FILES ${PROJECT_BINARY_DIR}/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${folder}
+      RENAME complex-power.1.gz COMPONENT runtime)
+  endfunction()
+  add_manual_page(complex-power.1 man1)
+  add_manual_page(complex-power.ru.1 ru/man1)
 
   execute_process(COMMAND date -u -R -d ${COMPLEX_POWER_RELEASE_DATE}
     OUTPUT_VARIABLE COMPLEX_POWER_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE

@@ -8,6 +8,19 @@
 #include "platform.hpp"
 #include "texts.hpp"
 
+namespace {
+
+// True when everything written to `file` has been taken by the system: its
+// buffer flushed with no error now or before (someone else's flush, such as
+// Wine's system(), may have lost text that only the error flag remembers),
+// and nothing kept for a close. Unlike fclose, this leaves no closed stream
+// for the run time's flush at exit.
+bool all_written(std::FILE* file) {
+  return std::fflush(file) == 0 && std::ferror(file) == 0 && cpower::close_reports_no_error(file);
+}
+
+}  // namespace
+
 int main() {
   constexpr int kOutputFailed = 2;
   const cpower::Console console;
@@ -22,7 +35,7 @@ int main() {
 
   // The result, still buffered on a file or a pipe, leaves now, after the
   // pause's request; a result that could not be written is no success.
-  if (status == 0 && !(std::cout.flush() && cpower::all_written(stdout))) {
+  if (status == 0 && !(std::cout.flush() && all_written(stdout))) {
     std::cerr << cpower::texts::output_failed << std::flush;
     status = kOutputFailed;
   }

@@ -78,11 +78,9 @@ class PauseCommand {
   std::unique_ptr<TerminalMode> saved_mode_;  // none when not on a terminal
 };
 
-// True when everything written to `file` has been taken by the system: its
-// buffer flushed with no error now or before (someone else's flush, such as
-// Wine's system(), may have lost text that only the error flag remembers),
-// and no error that the system kept for a close (a file on NFS). `file`
-// stays open, for whoever flushes it at exit.
-bool all_written(std::FILE* file);
+// True when closing a descriptor of `file` reports no error that the
+// system kept for a close (a file on NFS); `file` itself stays open, for
+// whoever flushes it at exit.
+bool close_reports_no_error(std::FILE* file);
 
 }  // namespace cpower

@@ -109,9 +109,9 @@ Console::Console() {
 
 namespace {
 
-// The terminal's mode before the pause, for the handler below, which may
-// read it because it is written before the handler is installed and not
-// while it is.
+// The terminal's mode before the pause, for the handler below and for what
+// the pause command puts back. The handler may read it because it is
+// written before the handler is installed and not while it is.
 termios mode_before_pause{};
 
 // Ctrl+Z at the pause stops the calculator and its helper alike. Were the
@@ -138,15 +138,15 @@ extern "C" void stop_after_the_helper(int signal_number) {
 
 }  // namespace
 
+// On a terminal: what the pause command puts back when it ends, besides
+// the mode, which is mode_before_pause.
 struct PauseCommand::TerminalMode {
-  termios mode;
   struct sigaction stop_action;  // SIGTSTP's before the pause
 };
 
 PauseCommand::PauseCommand(std::ostream& err) {
-  if (termios mode{}; tcgetattr(STDIN_FILENO, &mode) == 0) {
-    saved_mode_ = std::make_unique<TerminalMode>(TerminalMode{mode, {}});
-    mode_before_pause = mode;
+  if (tcgetattr(STDIN_FILENO, &mode_before_pause) == 0) {
+    saved_mode_ = std::make_unique<TerminalMode>();
     sigaction(SIGTSTP, nullptr, &saved_mode_->stop_action);
     if (saved_mode_->stop_action.sa_handler != SIG_IGN) {  // as under a shell's trap '' TSTP
       struct sigaction stop = {};
@@ -191,18 +191,15 @@ PauseCommand::~PauseCommand() {
   }
   sigaction(SIGTSTP, &saved_mode_->stop_action, nullptr);
   termios now{};
-  if (tcgetattr(STDIN_FILENO, &now) == 0 && !same_terminal_mode(now, saved_mode_->mode) &&
+  if (tcgetattr(STDIN_FILENO, &now) == 0 && !same_terminal_mode(now, mode_before_pause) &&
       terminal_is_ours(STDIN_FILENO)) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode_->mode);
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode_before_pause);
   }
 }
 
-bool all_written(std::FILE* file) {
-  if (std::fflush(file) != 0 || std::ferror(file) != 0) {
-    return false;
-  }
-  // A duplicate's close reports what the file system kept for a close,
-  // and the stream's own descriptor stays open.
+// A duplicate's close reports what the file system kept for a close, and
+// the stream's own descriptor stays open.
+bool close_reports_no_error(std::FILE* file) {
   const int copy = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
   return copy >= 0 && close(copy) == 0;
 }

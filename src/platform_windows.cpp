@@ -86,10 +86,7 @@ struct PauseCommand::TerminalMode {};
 PauseCommand::PauseCommand(std::ostream& /*err*/) {}
 PauseCommand::~PauseCommand() = default;
 
-bool all_written(std::FILE* file) {
-  if (std::fflush(file) != 0 || std::ferror(file) != 0) {
-    return false;
-  }
+bool close_reports_no_error(std::FILE* file) {
   const int copy = _dup(_fileno(file));
   return copy >= 0 && _close(copy) == 0;
 }

@@ -91,14 +91,10 @@ def pids_on(term, program):
     """The processes running `program` in the session `term`'s child leads,
     so that tests running beside this one are never signalled."""
     pids = []
-    for entry in os.listdir("/proc"):
+    for pid in session_pids(term):
         try:
-            if (
-                entry.isdigit()
-                and os.readlink(f"/proc/{entry}/exe") == program
-                and session_of(entry) == term.pid
-            ):
-                pids.append(int(entry))
+            if os.readlink(f"/proc/{pid}/exe") == program:
+                pids.append(pid)
         except OSError:
             pass
     return pids
