@@ -6,7 +6,10 @@
 //   text after it, never more;
 // - a value read equals strtod's (or strtoll's) conversion of that text;
 // - a failed read leaves its variable alone, and a failed dialogue writes
-//   no result.
+//   no result;
+// - a byte-order mark at the start changes only the encoding: after
+//   UTF-8's the rest reads as it is, UTF-16 text reads as the same
+//   characters would, and a mark that breaks off is no number.
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -25,7 +28,8 @@
 
 namespace {
 
-using cpower::ReadResult;
+using cpower::NumberReader;
+using cpower::ReadStatus;
 using cpower::reader_cases::kUntouched;
 using cpower::reader_cases::kUntouchedInt;
 
@@ -76,6 +80,43 @@ Token model_token(const std::string& text, bool real) {
   return token;
 }
 
+enum class Mark : std::uint8_t { none, utf8, utf16le, utf16be, broken };
+
+Mark mark_of(const std::string& text) {
+  const auto starts = [&text](std::string_view mark) { return text.starts_with(mark); };
+  if (starts("\xEF\xBB\xBF")) {
+    return Mark::utf8;
+  }
+  if (starts("\xFF\xFE")) {
+    return Mark::utf16le;
+  }
+  if (starts("\xFE\xFF")) {
+    return Mark::utf16be;
+  }
+  if (starts("\xEF") || starts("\xFF") || starts("\xFE")) {
+    return Mark::broken;
+  }
+  return Mark::none;
+}
+
+// UTF-16 text as the bytes of the same characters: ASCII as it is, any
+// other unit, and a last byte that makes no unit, as a byte that is no
+// ASCII either.
+std::string as_bytes(const std::string& text, bool big_endian) {
+  std::string bytes;
+  for (std::size_t i = 2; i < text.size(); i += 2) {
+    if (i + 1 == text.size()) {
+      bytes += '\x80';
+      break;
+    }
+    const auto first = static_cast<unsigned char>(text[i]);
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    const unsigned unit = big_endian ? (first << 8U) | second : (second << 8U) | first;
+    bytes += unit < 0x80 ? static_cast<char>(unit) : '\x80';
+  }
+  return bytes;
+}
+
 std::size_t taken(std::istream& in, const std::string& text) {
   in.clear();
   const std::string rest{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -86,57 +127,107 @@ std::size_t taken(std::istream& in, const std::string& text) {
 // failbit exactly on a failure, fail for want of digits or of input only
 // where the model sees none, and leave its variable alone on a failure.
 void check_any_read(std::istream& in, const std::string& text, const Token& token,
-                    ReadResult result, bool left_alone) {
-  require(in.fail() == (result != ReadResult::ok), "failbit set exactly on a failure");
+                    ReadStatus result, bool left_alone) {
+  require(in.fail() == (result != ReadStatus::ok), "failbit set exactly on a failure");
   require(taken(in, text) == token.start + token.length, "a read takes exactly its token");
-  if (result == ReadResult::not_a_number) {
+  if (result == ReadStatus::not_a_number) {
     require(!token.has_digits, "not a number only without digits");
   }
-  if (result == ReadResult::input_ended) {
+  if (result == ReadStatus::input_ended) {
     require(token.start == text.size(), "input ended only at the end");
   }
-  if (result != ReadResult::ok) {
+  if (result != ReadStatus::ok) {
     require(left_alone, "a failure leaves the variable alone");
   }
 }
 
-void check_double(const std::string& text) {
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+bool same_bits(std::int32_t a, std::int32_t b) { return a == b; }
+
+// Where `text` starts with a mark other than UTF-8's, checks what the mark
+// makes of one read by `read` and returns false; returns true where the
+// plain model applies (after a UTF-8 mark, to the rest).
+template <typename Number, typename Read>
+bool plain_model_applies(const std::string& text, Number untouched, Read read) {
+  const Mark mark = mark_of(text);
+  if (mark == Mark::none || mark == Mark::utf8) {
+    return true;
+  }
   std::istringstream in(text);
+  NumberReader reader(in);
+  Number value = untouched;
+  const ReadStatus status = read(reader, value);
+  if (mark == Mark::broken) {
+    require(status == ReadStatus::not_a_number && same_bits(value, untouched),
+            "a broken mark is no number");
+    return false;
+  }
+  std::istringstream decoded(as_bytes(text, mark == Mark::utf16be));
+  NumberReader bytes_reader(decoded);
+  Number value_of_bytes = untouched;
+  require(read(bytes_reader, value_of_bytes) == status && same_bits(value, value_of_bytes),
+          "UTF-16 reads as the same characters");
+  return false;
+}
+
+ReadStatus read_a_double(NumberReader& reader, double& value) {
+  return reader.read_double(value).status;
+}
+ReadStatus read_an_int(NumberReader& reader, std::int32_t& value) {
+  return reader.read_int(value).status;
+}
+
+void check_double(const std::string& marked) {
+  if (!plain_model_applies(marked, kUntouched, read_a_double)) {
+    return;
+  }
+  const std::size_t mark_size = mark_of(marked) == Mark::utf8 ? 3 : 0;
+  const std::string text = marked.substr(mark_size);
+  std::istringstream in(marked);
   double value = kUntouched;
-  const ReadResult result = cpower::read_double(in, value);
+  const ReadStatus result = NumberReader(in).read_double(value).status;
   const Token token = model_token(text, true);
-  check_any_read(in, text, token, result, value == kUntouched);
+  check_any_read(in, marked, Token{token.start + mark_size, token.length, token.has_digits}, result,
+                 same_bits(value, kUntouched));
 
   errno = 0;
   const double converted = std::strtod(text.substr(token.start, token.length).c_str(), nullptr);
   const bool range_error = errno == ERANGE;
-  if (result == ReadResult::ok) {
+  if (result == ReadStatus::ok) {
     require(std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(converted),
             "the value is strtod's");
     require(!range_error || (converted != 0 && std::isfinite(converted)),
             "only a subnormal value comes with a range error");
   }
-  if (result == ReadResult::out_of_range) {
+  if (result == ReadStatus::out_of_range) {
     require(range_error && (converted == 0 || std::isinf(converted)), "out of range");
   }
 }
 
-void check_int(const std::string& text) {
-  std::istringstream in(text);
+void check_int(const std::string& marked) {
+  if (!plain_model_applies(marked, kUntouchedInt, read_an_int)) {
+    return;
+  }
+  const std::size_t mark_size = mark_of(marked) == Mark::utf8 ? 3 : 0;
+  const std::string text = marked.substr(mark_size);
+  std::istringstream in(marked);
   std::int32_t value = kUntouchedInt;
-  const ReadResult result = cpower::read_int(in, value);
+  const ReadStatus result = NumberReader(in).read_int(value).status;
   const Token token = model_token(text, false);
-  check_any_read(in, text, token, result, value == kUntouchedInt);
+  check_any_read(in, marked, Token{token.start + mark_size, token.length, token.has_digits}, result,
+                 value == kUntouchedInt);
 
   errno = 0;
   const long long converted =
       std::strtoll(text.substr(token.start, token.length).c_str(), nullptr, 10);
   const bool fits = errno != ERANGE && converted >= std::numeric_limits<std::int32_t>::min() &&
                     converted <= std::numeric_limits<std::int32_t>::max();
-  if (result == ReadResult::ok) {
+  if (result == ReadStatus::ok) {
     require(token.has_digits && fits && value == converted, "the value is strtoll's");
   }
-  if (result == ReadResult::out_of_range) {
+  if (result == ReadStatus::out_of_range) {
     require(token.has_digits && !fits, "out of range only beyond 32 bits");
   }
 }
@@ -146,7 +237,7 @@ void check_dialogue(const std::string& text) {
   std::ostringstream out;
   std::ostringstream err;
   in.tie(&out);
-  const int status = cpower::run_dialogue(in, out, err, nullptr);
+  const int status = cpower::run_dialogue(in, out, err);
   const bool has_result = out.str().find(cpower::texts::result_heading.view()) != std::string::npos;
   const std::string error = err.str();
   require(status == 0 || status == 1, "status 0 or 1");

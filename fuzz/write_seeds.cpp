@@ -37,5 +37,24 @@ int main(int argc, char** argv) {
   for (const std::string& input : {zeros + "3", std::string(30, '9'), "-" + zeros + "2147483648"}) {
     write('\1', input);
   }
+  // Byte-order marks: UTF-8's, UTF-16's both ways, and one broken off.
+  using namespace std::string_literals;
+  for (const std::string& input : {"\xEF\xBB\xBF"
+                                   "3 4 2"s,
+                                   "\xFF\xFE"
+                                   "3\0 \0"
+                                   "4\0 \0"
+                                   "2\0"s,
+                                   "\xFE\xFF"
+                                   "\0"
+                                   "-\0"
+                                   "1\0.\0"
+                                   "5"s,
+                                   "\xEF\xBB"
+                                   "3"s}) {
+    for (const char mode : {'\0', '\1', '\2'}) {
+      write(mode, input);
+    }
+  }
   return 0;
 }

@@ -1,48 +1,49 @@
 #include "dialogue.hpp"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <istream>
 #include <ostream>
 
 #include "complex_power.hpp"
 #include "number_reader.hpp"
+#include "screen.hpp"
 #include "texts.hpp"
 
 namespace cpower {
 
 namespace {
 
-// Writes the line that tells why the read of `quantity` failed; `error` is
-// the system's error number of a read that failed, 0 for none.
-void report_failed_read(std::istream& in, std::ostream& err, char quantity, ReadResult result,
-                        bool is_int, int error) {
-  err << texts::error_value << quantity;
-  if (result == ReadResult::input_ended && error != 0) {
-    err << texts::cause_read_error << " (" << std::strerror(error) << ").\n";
-    err.flush();
-    return;
+// Writes the line that tells why the read of `quantity` failed.
+void report_failed_read(const NumberReader& reader, std::ostream& err, char quantity,
+                        ReadResult result, bool is_int) {
+  // After a prompt that no typed line has ended, the error would follow it
+  // on the screen's line.
+  if (auto* screen = dynamic_cast<ScreenBuffer*>(err.rdbuf())) {
+    screen->start_line(reader.reached_a_new_line());
   }
-  switch (result) {
-    case ReadResult::not_a_number:
+  err << texts::error_value << quantity;
+  switch (result.status) {
+    case ReadStatus::not_a_number:
       // A decimal comma, the Russian habit, is the likeliest cause.
-      if (in.rdbuf()->sgetc() == ',') {
+      if (reader.stopped_at() == ',') {
         err << texts::cause_decimal_comma;
       } else {
         err << texts::cause_not_a_number;
       }
       break;
-    case ReadResult::out_of_range:
+    case ReadStatus::out_of_range:
       if (is_int) {
         err << texts::cause_int_out_of_range;
       } else {
         err << texts::cause_real_out_of_range;
       }
       break;
-    case ReadResult::input_ended:
-    case ReadResult::ok:  // not reported: only a failed read comes here
+    case ReadStatus::read_failed:
+      err << texts::cause_read_error << " (" << std::strerror(result.error) << ").\n";
+      break;
+    case ReadStatus::input_ended:
+    case ReadStatus::ok:  // not reported: only a failed read comes here
       err << texts::cause_input_ended;
       break;
   }
@@ -51,30 +52,26 @@ void report_failed_read(std::istream& in, std::ostream& err, char quantity, Read
 
 }  // namespace
 
-int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, std::FILE* source) {
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
   constexpr int kFailedRead = 1;
   double x = 0.0;
   double y = 0.0;
   std::int32_t n = 0;
+  NumberReader reader(in);
 
-  // The system's reason when the read of `source` failed, 0 when it did not.
-  const auto read_error = [source] {
-    const int error = errno;
-    return source != nullptr && std::ferror(source) != 0 ? error : 0;
-  };
   out << texts::prompt_x;
-  if (const ReadResult read = read_double(in, x); read != ReadResult::ok) {
-    report_failed_read(in, err, 'x', read, false, read_error());
+  if (const ReadResult read = reader.read_double(x); read.status != ReadStatus::ok) {
+    report_failed_read(reader, err, 'x', read, false);
     return kFailedRead;
   }
   out << texts::prompt_y;
-  if (const ReadResult read = read_double(in, y); read != ReadResult::ok) {
-    report_failed_read(in, err, 'y', read, false, read_error());
+  if (const ReadResult read = reader.read_double(y); read.status != ReadStatus::ok) {
+    report_failed_read(reader, err, 'y', read, false);
     return kFailedRead;
   }
   out << texts::prompt_n;
-  if (const ReadResult read = read_int(in, n); read != ReadResult::ok) {
-    report_failed_read(in, err, 'n', read, true, read_error());
+  if (const ReadResult read = reader.read_int(n); read.status != ReadStatus::ok) {
+    report_failed_read(reader, err, 'n', read, true);
     return kFailedRead;
   }
 

@@ -6,24 +6,11 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <streambuf>
 #include <utility>
 
-namespace cpower {
+#include "screen.hpp"
 
-// What a screen is shown through: a stream buffer that converts the code
-// page 866 text it is given and keeps no buffer of its own, so that every
-// character goes to xsputn, which hands it on at once.
-class ScreenBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) final {
-    if (traits_type::eq_int_type(c, traits_type::eof())) {
-      return traits_type::not_eof(c);
-    }
-    const char byte = traits_type::to_char_type(c);
-    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
-  }
-};
+namespace cpower {
 
 // Makes std::cout and std::cerr a code page 866 console while it lives:
 // each of the two that is a screen shows the program's code page 866 texts
@@ -31,9 +18,18 @@ class ScreenBuffer : public std::streambuf {
 // the character set of the user's locale; on Windows a console gets them as
 // Unicode, whatever its code page. Files and pipes get the bytes as they
 // are.
+//
+// Where standard output and standard error show the same screen, the two
+// share its line, so that an error line starts a line of its own after a
+// prompt (ScreenBuffer::start_line).
 class Console {
  public:
   Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  Console(Console&&) = delete;
+  Console& operator=(Console&&) = delete;
+  ~Console() = default;
 
  private:
   // Shows `stream` through `buffer` while it lives.
@@ -53,6 +49,8 @@ class Console {
     std::streambuf* saved_;
   };
 
+  ScreenLine out_line_;
+  ScreenLine err_line_;  // unused where standard error shares out_line_
   std::optional<Redirect> out_;
   std::optional<Redirect> err_;
 };
@@ -78,9 +76,10 @@ class PauseCommand {
   std::unique_ptr<TerminalMode> saved_mode_;  // none when not on a terminal
 };
 
-// True when closing a descriptor of `file` reports no error that the
-// system kept for a close (a file on NFS); `file` itself stays open, for
-// whoever flushes it at exit.
-bool close_reports_no_error(std::FILE* file);
+// The error that the system kept for a close of `file` (a file on NFS), as
+// closing a duplicate of its descriptor reports it, or 0; `file` itself
+// stays open, for whoever flushes it at exit. Where no descriptor is left
+// for a duplicate, there is nothing to tell, and 0.
+int close_error(std::FILE* file);
 
 }  // namespace cpower

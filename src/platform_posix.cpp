@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,11 +29,15 @@ namespace {
 // standard streams.
 class TerminalBuffer final : public ScreenBuffer {
  public:
-  TerminalBuffer(std::FILE* file, const TerminalCharset& charset)
-      : file_(file), charset_(charset) {}
+  TerminalBuffer(std::FILE* file, const TerminalCharset& charset, ScreenLine& line)
+      : ScreenBuffer(line), file_(file), charset_(charset) {}
 
  protected:
-  std::streamsize xsputn(const char* data, std::streamsize size) override {
+  std::streamsize show(const char* data, std::streamsize size) override {
+    if (charset_.is_identity()) {
+      return static_cast<std::streamsize>(
+          std::fwrite(data, 1, static_cast<std::size_t>(size), file_));
+    }
     constexpr std::size_t kChunk = 256;
     std::array<char, kChunk * TerminalCharset::kMaxForm> converted{};
     const std::string_view text(data, static_cast<std::size_t>(size));
@@ -50,6 +56,16 @@ class TerminalBuffer final : public ScreenBuffer {
   std::FILE* file_;
   TerminalCharset charset_;
 };
+
+// The terminal that `fd` is, by its device number, or nothing for a file
+// or a pipe.
+std::optional<dev_t> terminal_of(int fd) {
+  struct stat status = {};
+  if (isatty(fd) == 0 || fstat(fd, &status) != 0) {
+    return std::nullopt;
+  }
+  return status.st_rdev;
+}
 
 // The folder of the running program, from /proc/self/exe rather than
 // argv[0], which the caller chooses; empty when it cannot be read.
@@ -90,20 +106,24 @@ std::string default_search_path() {
 }  // namespace
 
 Console::Console() {
-  const bool out_is_terminal = isatty(STDOUT_FILENO) != 0;
-  const bool err_is_terminal = isatty(STDERR_FILENO) != 0;
-  if (!out_is_terminal && !err_is_terminal) {
+  const std::optional<dev_t> out_terminal = terminal_of(STDOUT_FILENO);
+  const std::optional<dev_t> err_terminal = terminal_of(STDERR_FILENO);
+  if (!out_terminal && !err_terminal) {
     return;
   }
   const TerminalCharset charset = TerminalCharset::of_user_locale();
-  if (charset.is_identity()) {
-    return;
+  const std::optional<dev_t> in_terminal = terminal_of(STDIN_FILENO);
+  termios input_mode{};
+  const bool echoes = in_terminal && tcgetattr(STDIN_FILENO, &input_mode) == 0 &&
+                      (input_mode.c_lflag & static_cast<tcflag_t>(ECHO)) != 0;
+  out_line_.echoes_input = echoes && in_terminal == out_terminal;
+  err_line_.echoes_input = echoes && in_terminal == err_terminal;
+  if (out_terminal) {
+    out_.emplace(std::cout, std::make_unique<TerminalBuffer>(stdout, charset, out_line_));
   }
-  if (out_is_terminal) {
-    out_.emplace(std::cout, std::make_unique<TerminalBuffer>(stdout, charset));
-  }
-  if (err_is_terminal) {
-    err_.emplace(std::cerr, std::make_unique<TerminalBuffer>(stderr, charset));
+  if (err_terminal) {
+    ScreenLine& line = err_terminal == out_terminal ? out_line_ : err_line_;
+    err_.emplace(std::cerr, std::make_unique<TerminalBuffer>(stderr, charset, line));
   }
 }
 
@@ -199,9 +219,12 @@ PauseCommand::~PauseCommand() {
 
 // A duplicate's close reports what the file system kept for a close, and
 // the stream's own descriptor stays open.
-bool close_reports_no_error(std::FILE* file) {
+int close_error(std::FILE* file) {
   const int copy = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
-  return copy >= 0 && close(copy) == 0;
+  if (copy < 0) {
+    return 0;
+  }
+  return close(copy) == 0 ? 0 : errno;
 }
 
 }  // namespace cpower

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
@@ -19,10 +20,10 @@ namespace {
 // ends become CR LF, as text mode writes them to files.
 class ConsoleBuffer final : public ScreenBuffer {
  public:
-  explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+  ConsoleBuffer(HANDLE console, ScreenLine& line) : ScreenBuffer(line), console_(console) {}
 
  protected:
-  std::streamsize xsputn(const char* data, std::streamsize size) override {
+  std::streamsize show(const char* data, std::streamsize size) override {
     constexpr std::size_t kChunk = 256;
     std::array<wchar_t, 2 * kChunk> wide{};  // a line end takes two
     const std::string_view text(data, static_cast<std::size_t>(size));
@@ -70,13 +71,23 @@ HANDLE console_of(DWORD standard_handle) {
 }  // namespace
 
 // A console gets Unicode; files and pipes get the bytes through the C
-// stream, unchanged, with its CR LF line ends.
+// stream, unchanged, with its CR LF line ends. A process has one console,
+// so standard output and standard error on it share its line; it echoes
+// what is typed where standard input is that console in its echoing mode.
 Console::Console() {
-  if (HANDLE out = console_of(STD_OUTPUT_HANDLE)) {
-    out_.emplace(std::cout, std::make_unique<ConsoleBuffer>(out));
+  DWORD input_mode = 0;
+  HANDLE in = console_of(STD_INPUT_HANDLE);
+  const bool echoes = in != nullptr && GetConsoleMode(in, &input_mode) != 0 &&
+                      (input_mode & ENABLE_ECHO_INPUT) != 0;
+  out_line_.echoes_input = echoes;
+  err_line_.echoes_input = echoes;
+  HANDLE out = console_of(STD_OUTPUT_HANDLE);
+  if (out != nullptr) {
+    out_.emplace(std::cout, std::make_unique<ConsoleBuffer>(out, out_line_));
   }
   if (HANDLE err = console_of(STD_ERROR_HANDLE)) {
-    err_.emplace(std::cerr, std::make_unique<ConsoleBuffer>(err));
+    ScreenLine& line = out != nullptr ? out_line_ : err_line_;
+    err_.emplace(std::cerr, std::make_unique<ConsoleBuffer>(err, line));
   }
 }
 
@@ -86,9 +97,12 @@ struct PauseCommand::TerminalMode {};
 PauseCommand::PauseCommand(std::ostream& /*err*/) {}
 PauseCommand::~PauseCommand() = default;
 
-bool close_reports_no_error(std::FILE* file) {
+int close_error(std::FILE* file) {
   const int copy = _dup(_fileno(file));
-  return copy >= 0 && _close(copy) == 0;
+  if (copy < 0) {
+    return 0;
+  }
+  return _close(copy) == 0 ? 0 : errno;
 }
 
 }  // namespace cpower

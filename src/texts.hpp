@@ -96,8 +96,9 @@ inline constexpr auto cause_input_ended = cp866(" не введено: ввод 
 // parentheses, then ".\n".
 inline constexpr auto cause_read_error = cp866(" не прочитано: ошибка чтения ввода");
 
-// The result could not be written (a full disk, a closed output).
-inline constexpr auto output_failed = cp866("Ошибка: не удалось вывести результат.\n");
+// The result could not be written (a full disk, a closed output); then the
+// system's reason, as for a read, in parentheses where it is known, and ".\n".
+inline constexpr auto output_failed = cp866("Ошибка: не удалось вывести результат");
 
 // No pause helper of the calculator's own could be found, so none runs.
 inline constexpr auto pause_not_found =

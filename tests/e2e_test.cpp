@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,12 +60,14 @@ Options options;
 
 struct E2eCase {
   const char* name;
-  const char* input;
+  std::string_view input;
   const char* output;  // standard output; "{pause}" where the pause writes
   const char* error;   // standard error
   int status;
   const char* windows_output = nullptr;  // where Windows prints otherwise
 };
+
+using namespace std::string_view_literals;
 
 // clang-format off
 const E2eCase kCases[] = {
@@ -106,6 +109,14 @@ const E2eCase kCases[] = {
   {"PowerOutOfRange", "1 2 3000000000", PROMPTS "{pause}",
    ERROR("n вне диапазона от -2147483648 до 2147483647."), 1},
   {"NoInput", "", PX "{pause}", ERROR("x не введено: ввод закончился."), 1},
+  // What Windows editors write: a byte-order mark, and UTF-16LE.
+  {"Utf8Mark", "\xEF\xBB\xBF" "3 4 2\r\n", PROMPTS "{pause}" RESULT("-7", "24"), "", 0},
+  {"Utf16LittleEndian", "\xFF\xFE" "3\0 \0" "4\0 \0" "2\0\r\0\n\0"sv,
+   PROMPTS "{pause}" RESULT("-7", "24"), "", 0},
+  {"Utf16BigEndian", "\xFE\xFF" "\0" "3\0 \0" "4\0 \0" "2"sv,
+   PROMPTS "{pause}" RESULT("-7", "24"), "", 0},
+  {"Utf16DecimalComma", "\xFF\xFE" "1\0,\0" "5\0"sv, PX PY "{pause}",
+   ERROR("y не является числом (дробная часть отделяется точкой, например 1.5)."), 1},
   {"InputEndsBeforeN", "3\n4\n", PROMPTS "{pause}", ERROR("n не введено: ввод закончился."), 1},
 };
 // clang-format on
@@ -148,8 +159,17 @@ struct RunResult {
 };
 
 // Writes what the program reads, in a process of its own; false when a
-// write failed.
-using Feed = std::function<bool(int fd)>;
+// write failed. `event` becomes readable (a byte, then its end) once the
+// test has seen what it waits for: the program's standard error, or the
+// reader of standard output leave.
+using Feed = std::function<bool(int fd, int event)>;
+
+// Waits until `event` says so.
+void wait_for(int event) {
+  char byte = 0;
+  while (read(event, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
 
 bool write_all(int fd, const std::string& data) {
   std::size_t done = 0;
@@ -163,30 +183,34 @@ bool write_all(int fd, const std::string& data) {
   return true;
 }
 
-Feed text_feed(const std::string& input) {
-  return [input](int fd) { return write_all(fd, input); };
+Feed text_feed(std::string_view input) {
+  return [input = std::string(input)](int fd, int /*event*/) { return write_all(fd, input); };
 }
 
 // Where the child's standard output goes. reader_leaves: a pipe whose
 // reader takes the three prompts and then closes its end, as
-// `complex-power | head -c 92` does.
-enum class Output : std::uint8_t { pipe, full_device, closed, reader_leaves };
+// `complex-power | head -c 92` does. With non_blocking_input, standard
+// input is a pipe that a read finds empty rather than waits on.
+enum class Output : std::uint8_t { pipe, full_device, closed, reader_leaves, non_blocking_input };
 
 std::size_t prompt_bytes();
 
 // Runs `argv` in `folder` with `env_path` as PATH, feeding it `input`.
+// `input`, where it is given, is standard input instead of what `feed`
+// writes.
 RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std::string& folder,
-              const std::string& env_path, Output output = Output::pipe) {
+              const std::string& env_path, Output output = Output::pipe, int input = -1) {
   std::array<int, 2> to_child{};
   std::array<int, 2> from_child{};
   std::array<int, 2> errors_from_child{};
+  std::array<int, 2> event{};
   if (pipe(to_child.data()) != 0 || pipe(from_child.data()) != 0 ||
-      pipe(errors_from_child.data()) != 0) {
+      pipe(errors_from_child.data()) != 0 || pipe(event.data()) != 0) {
     throw std::runtime_error("pipe");
   }
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(to_child[0], STDIN_FILENO);
+    dup2(input >= 0 ? input : to_child[0], STDIN_FILENO);
     dup2(from_child[1], STDOUT_FILENO);
     dup2(errors_from_child[1], STDERR_FILENO);
     // Only the standard streams, whatever the test runner left open.
@@ -201,6 +225,8 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
       // As after the shell's trap '' PIPE; by default SIGPIPE ends the
       // program, as usual.
       signal(SIGPIPE, SIG_IGN);
+    } else if (output == Output::non_blocking_input) {
+      fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     }
     if (chdir(folder.c_str()) != 0) {
       _exit(126);
@@ -223,9 +249,18 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
   if (feeder == 0) {
     close(from_child[0]);
     close(errors_from_child[0]);
-    _exit(feed(to_child[1]) ? 0 : 1);
+    close(event[1]);
+    _exit(feed(to_child[1], event[0]) ? 0 : 1);
   }
   close(to_child[1]);
+  close(event[0]);
+  const auto signal_event = [&event] {
+    if (event[1] >= 0) {
+      write_all(event[1], "!");
+      close(event[1]);
+      event[1] = -1;
+    }
+  };
 
   RunResult result;
   std::array<pollfd, 2> fds{{{from_child[0], POLLIN, 0}, {errors_from_child[0], POLLIN, 0}}};
@@ -251,11 +286,17 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
       const ssize_t got = read(fds[i].fd, chunk.data(), wanted);
       if (got > 0) {
         sinks[i]->append(chunk.data(), static_cast<std::size_t>(got));
+        if (i == 1) {
+          signal_event();
+        }
       }
       if (got <= 0 || (reader_leaves && result.output.size() == prompt_bytes())) {
         close(fds[i].fd);
         fds[i].fd = -1;
         --open_streams;
+        if (reader_leaves) {
+          signal_event();
+        }
       }
     }
   }
@@ -264,6 +305,7 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
       close(fd.fd);
     }
   }
+  signal_event();
   int wait_status = 0;
   rusage usage{};
   wait4(pid, &wait_status, 0, &usage);
@@ -275,7 +317,7 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
   return result;
 }
 
-RunResult run(const std::vector<std::string>& argv, const std::string& input,
+RunResult run(const std::vector<std::string>& argv, std::string_view input,
               const std::string& folder, const std::string& env_path,
               Output output = Output::pipe) {
   return run(argv, text_feed(input), folder, env_path, output);
@@ -364,31 +406,121 @@ INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, testing::ValuesIn(kCases),
 
 TEST(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
   const Scratch scratch;
-  // n comes half a second after x and y, when a leaving reader has gone,
-  // and the input stays open a second more while the pause waits. The
-  // result is then lost wherever it is flushed: at the end, or under Wine
-  // by the run time's flush before the command interpreter, which only the
-  // C stream's error flag remembers.
-  const Feed input_then_a_second = [](int fd) {
+  // For a reader that leaves after the prompts, n comes once it has gone.
+  // The result is then lost wherever it is flushed: at the end, or under
+  // Wine by the run time's flush before the command interpreter, which
+  // only the C stream's error flag remembers.
+  const Feed n_once_the_reader_has_left = [](int fd, int event) {
     bool written = write_all(fd, "3 4 ");
-    usleep(500'000);
-    written = written && write_all(fd, "2\n");
-    sleep(1);
-    return written;
+    wait_for(event);
+    return written && write_all(fd, "2\n");
   };
-  for (const Output output : {Output::full_device, Output::closed, Output::reader_leaves}) {
-    SCOPED_TRACE(output == Output::closed          ? "closed"
-                 : output == Output::reader_leaves ? "the reader leaves after the prompts"
-                                                   : "/dev/full");
-    const RunResult result =
-        run(options.command, input_then_a_second, scratch.folder(), scratch.path(), output);
-    EXPECT_EQ(result.error, platform_form("Ошибка: не удалось вывести результат.\n"));
+  const struct {
+    const char* what;
+    Output output;
+    const char* reason;  // nullptr: whatever the system says
+  } cases[] = {
+      {"/dev/full", Output::full_device, "No space left on device"},
+      {"closed", Output::closed, "Bad file descriptor"},
+      // Wine's run time names another reason for a pipe without a reader.
+      {"the reader leaves after the prompts", Output::reader_leaves,
+       options.windows ? nullptr : "Broken pipe"},
+  };
+  const std::string message = platform_form("Ошибка: не удалось вывести результат");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Feed feed =
+        c.output == Output::reader_leaves ? n_once_the_reader_has_left : text_feed("3 4 2\n");
+    const RunResult result = run(options.command, feed, scratch.folder(), scratch.path(), c.output);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(result.error, message + " (" + c.reason + platform_form(").\n"));
+    } else {
+      EXPECT_TRUE(result.error.starts_with(message + " (") &&
+                  result.error.ends_with(platform_form(").\n")))
+          << result.error;
+    }
     EXPECT_EQ(result.status, 2);
   }
   // A failed read keeps its own status and message.
   const RunResult result =
       run(options.command, "x", scratch.folder(), scratch.path(), Output::full_device);
   EXPECT_EQ(result.error, platform_form(ERROR("x не является числом.")));
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST(EndToEndInput, AReadErrorInTheMiddleOfANumberIsNoNumber) {
+  if (options.windows) {
+    GTEST_SKIP() << "Wine's read of a non-blocking pipe waits for its data";
+  }
+  // The user's n is 25; its second digit comes once the program has
+  // found the pipe empty.
+  const Feed in_two_parts = [](int fd, int event) {
+    bool written = write_all(fd, "3 4 2");
+    wait_for(event);
+    return written && write_all(fd, "5\n");
+  };
+  const Scratch scratch;
+  const RunResult result = run(options.command, in_two_parts, scratch.folder(), scratch.path(),
+                               Output::non_blocking_input);
+  EXPECT_EQ(result.output, to_cp866(PROMPTS) + pause_output(scratch));
+  EXPECT_EQ(
+      result.error,
+      to_cp866(ERROR("n не прочитано: ошибка чтения ввода (Resource temporarily unavailable).")));
+  EXPECT_EQ(result.status, 1);
+}
+
+// A file that reads "3 4 2" and then fails with EIO, as a failing disk
+// does: this process's own memory, read through /proc/self/mem from the
+// end of a page up to the next one, which is not mapped. The descriptor
+// reads from this process's memory in whichever process reads it.
+class FailingFile {
+ public:
+  FailingFile() {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* area =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) {
+      throw std::runtime_error("mmap");
+    }
+    area_ = static_cast<char*>(area);
+    size_ = page;
+    munmap(area_ + page, page);
+    constexpr std::string_view kText = "3 4 2";
+    std::memcpy(area_ + page - kText.size(), kText.data(), kText.size());
+    fd_ = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 || lseek(fd_, reinterpret_cast<off_t>(area_ + page - kText.size()), SEEK_SET) < 0) {
+      throw std::runtime_error("/proc/self/mem");
+    }
+  }
+  ~FailingFile() {
+    close(fd_);
+    munmap(area_, size_);
+  }
+  FailingFile(const FailingFile&) = delete;
+  FailingFile& operator=(const FailingFile&) = delete;
+
+  [[nodiscard]] int fd() const { return fd_; }
+
+ private:
+  char* area_ = nullptr;
+  std::size_t size_ = 0;
+  int fd_ = -1;
+};
+
+TEST(EndToEndInput, AFileThatFailsAfterItsFirstBytes) {
+  const Scratch scratch;
+  const FailingFile file;
+  const RunResult result = run(options.command, text_feed(""), scratch.folder(), scratch.path(),
+                               Output::pipe, file.fd());
+  EXPECT_EQ(result.output, platform_form(PROMPTS) + pause_output(scratch));
+  // Wine's run time names the system's EIO otherwise.
+  EXPECT_TRUE(
+      result.error.starts_with(to_cp866("Ошибка: значение n не прочитано: ошибка чтения ввода (")))
+      << result.error;
+  if (!options.windows) {
+    EXPECT_EQ(result.error,
+              to_cp866(ERROR("n не прочитано: ошибка чтения ввода (Input/output error).")));
+  }
   EXPECT_EQ(result.status, 1);
 }
 
@@ -415,6 +547,10 @@ const ShellCase kShellCases[] = {
   // inherited one, which would make the helper watch its own input.
   {"NoRoomForALifeline", "export COMPLEX_POWER_LIFELINE=0; ulimit -n 4;", "", "3 4 2",
    PROMPTS "{pause}" RESULT("-7", "24"), "", 0},
+  // The lifeline takes the last two descriptors: no room is left to check
+  // the output's close, which is no failure to write.
+  {"NoRoomForTheCloseCheck", "ulimit -n 5;", "", "3 4 2", PROMPTS "{pause}" RESULT("-7", "24"), "",
+   0},
 };
 // clang-format on
 
@@ -494,7 +630,7 @@ TEST(Memory, ANumberOfAnyLengthIsReadInBoundedMemory) {
   constexpr std::size_t kDigits = 300'000'000;
   constexpr long kLimitKib = 16L * 1024;
   const Scratch scratch;
-  const Feed digits = [](int fd) {
+  const Feed digits = [](int fd, int /*event*/) {
     const std::string ones(std::size_t{1} << 20U, '1');
     bool written = write_all(fd, "0.");
     for (std::size_t done = 0; written && done < kDigits; done += ones.size()) {

@@ -406,10 +406,49 @@ class Charsets(unittest.TestCase):
 
         term = terminal([ARGS.program], before_exec=non_blocking)
         error = "Ошибка: значение x не прочитано: ошибка чтения ввода (Resource temporarily unavailable)."
-        term.expect(encoded(PROMPT_X + error + "\r\n" + PAUSE, "utf-8"))
+        term.expect(encoded(PROMPT_X + "\r\n" + error + "\r\n" + PAUSE, "utf-8"))
         self.assertTrue(term.quiet_for(0.3) and not term.exited(), "the pause did not wait")
         term.send(b" ")
         self.assertEqual(term.wait(), 1, term.screen)
+
+
+class Layout(unittest.TestCase):
+    """An error line starts a line of its own on the screen: after a prompt
+    that stands unfinished, but not after a line that the user's Enter has
+    ended already."""
+
+    # what is typed (None: the input is a file), and the screen from the
+    # first prompt to the error
+    CASES = (
+        # y's read meets the rest of x's line: its prompt stands unfinished.
+        ("1,5\r", PROMPT_X + "1,5\r\n" + PROMPT_Y + "\r\n" + "Ошибка: значение y не является числом ("),
+        ("3 4 abc\r", PROMPT_X + "3 4 abc\r\n" + PROMPT_Y + PROMPT_N + "\r\nОшибка: значение n"),
+        # The input ends (Ctrl+D) with nothing typed after the prompt.
+        ("\x04", PROMPT_X + "\r\nОшибка: значение x не введено"),
+        # The user's Enter has ended the prompt's line: no empty line.
+        ("abc\r", PROMPT_X + "abc\r\nОшибка: значение x не является числом."),
+        # Nothing is echoed from a file.
+        (None, PROMPT_X + PROMPT_Y + "\r\nОшибка: значение y не является числом ("),
+    )
+
+    def test_an_error_line_starts_a_line_of_its_own(self):
+        for typed, screen in self.CASES:
+            with self.subTest(typed=typed):
+                if typed is None:
+                    script = "exec \"$0\" <\"$1\""
+                    with tempfile.NamedTemporaryFile("wb", delete=False) as file:
+                        file.write(b"1,5\n")
+                    term = terminal(["/bin/sh", "-c", script, ARGS.program, file.name])
+                else:
+                    term = terminal([ARGS.program])
+                    term.expect(encoded(PROMPT_X, "utf-8"))
+                    term.send(typed.encode())
+                term.expect(encoded(PAUSE, "utf-8"))
+                term.send(b" ")
+                self.assertEqual(term.wait(), 1, term.screen)
+                self.assertIn(encoded(screen, "utf-8"), term.screen)
+                if typed is None:
+                    os.unlink(file.name)
 
 
 def main():

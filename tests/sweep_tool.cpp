@@ -27,7 +27,7 @@ int main() {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = cpower::run_dialogue(in, out, err, nullptr);
+    const int status = cpower::run_dialogue(in, out, err);
     std::cout << status << '|' << one_line(out.str()) << '|' << one_line(err.str()) << '\n';
   }
   return 0;

@@ -167,18 +167,26 @@ class Console(unittest.TestCase):
                 finally:
                     screen.close()
 
-    def test_error_in_russian(self):
+    def test_error_in_russian_on_a_line_of_its_own(self):
+        # what is typed at x, and what the screen shows: the error starts a
+        # line of its own after the unfinished prompt for y, and right below
+        # the line that the user's Enter has ended
+        cases = (
+            ("1,5", PROMPTS[0] + "1,5\n" + PROMPTS[1] + "\n" + DECIMAL_COMMA),
+            ("abc", PROMPTS[0] + "abc\nОшибка: значение x не является числом."),
+        )
         for name, lang, chcp in SETTINGS:
-            with self.subTest(setting=name):
-                screen = Screen(program(chcp), lang)
-                try:
-                    screen.expect(PROMPTS[0])
-                    screen.send("1,5")
-                    screen.expect(PROMPTS[0] + "1,5\n" + PROMPTS[1] + DECIMAL_COMMA)
-                    screen.send("q", enter=False)
-                    screen.expect("[exit 1]")
-                finally:
-                    screen.close()
+            for typed, shown in cases:
+                with self.subTest(setting=name, typed=typed):
+                    screen = Screen(program(chcp), lang)
+                    try:
+                        screen.expect(PROMPTS[0])
+                        screen.send(typed)
+                        screen.expect(shown)
+                        screen.send("q", enter=False)
+                        screen.expect("[exit 1]")
+                    finally:
+                        screen.close()
 
     def test_a_file_beside_the_console_gets_code_page_866(self):
         # which stream goes to the file, and what the console shows
