@@ -8,8 +8,8 @@ if(NOT COMPLEX_POWER_INSTALL)
 endif()
 set(COMPLEX_POWER_MAINTAINER "complex-power developers <dev@complex-power.invalid>")
 
-# The release day as seconds since 1970 (UTC), from the days of the civil
-# calendar since 0000-03-01, a year that ends with February.
+# The release day as seconds since 1970 (UTC): the days of the calendar,
+# with years counted from March so that a leap day ends its year.
 string(REGEX MATCH "^([0-9]+)-0?([0-9]+)-0?([0-9]+)$" release_date ${COMPLEX_POWER_RELEASE_DATE})
 if(NOT release_date)
   message(FATAL_ERROR "COMPLEX_POWER_RELEASE_DATE is not YYYY-MM-DD: ${COMPLEX_POWER_RELEASE_DATE}")
@@ -223,9 +223,8 @@ This package has the header, the static library, a CMake package
 (find_package(ComplexPower)) and a pkg-config file (complex_power).")
 # A package of a shared library would need one more package for it, which
 # there is none of.
-file(APPEND ${CPACK_PROJECT_CONFIG_FILE}
-"if(\"${BUILD_SHARED_LIBS}\")
-  message(FATAL_ERROR \"The packages hold the static library: configure with -D BUILD_SHARED_LIBS=OFF\")
+if(BUILD_SHARED_LIBS)
+  file(APPEND ${CPACK_PROJECT_CONFIG_FILE}
+    "message(FATAL_ERROR \"The packages hold the static library: configure with -D BUILD_SHARED_LIBS=OFF\")\n")
 endif()
-")
 include(CPack)

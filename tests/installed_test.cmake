@@ -9,8 +9,9 @@ file(REMOVE_RECURSE ${PREFIX} ${CONSUMER_BUILD})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 # Exactly the README's list (Install), with this build's folders.
+include(${CMAKE_CURRENT_LIST_DIR}/expect_installed.cmake)
 string(TOLOWER "${CONFIG}" config)
-set(expected
+expect_installed(${PREFIX}
   bin/complex-power
   libexec/complex-power/pause
   ${MANDIR}/man1/complex-power.1.gz
@@ -24,12 +25,6 @@ set(expected
   ${LIBDIR}/cmake/ComplexPower/ComplexPowerTargets.cmake
   ${LIBDIR}/cmake/ComplexPower/ComplexPowerTargets-${config}.cmake
   ${LIBDIR}/pkgconfig/complex_power.pc)
-file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
-list(SORT installed)
-list(SORT expected)
-if(NOT installed STREQUAL expected)
-  message(FATAL_ERROR "installed\n  ${installed}\nnot\n  ${expected}")
-endif()
 
 execute_process(COMMAND ${E2E} --gtest_filter=-Memory.* -- ${PREFIX}/bin/complex-power RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -7,6 +7,7 @@
 #     for; other projects then use the installed shared library through its
 #     CMake package and its pkg-config file, and the installed program runs.
 #   cmake -D ROW=... -D SOURCE_DIR=... -D CONSUMER_SOURCE=... -D SCRATCH=... -P subproject_test.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/expect_installed.cmake)
 set(build ${SCRATCH}/build)
 set(prefix ${SCRATCH}/installed)
 file(REMOVE_RECURSE ${SCRATCH})
@@ -78,12 +79,7 @@ if(targets)
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${build} COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
-file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
-list(SORT installed)
-list(SORT expected)
-if(NOT installed STREQUAL expected)
-  message(FATAL_ERROR "the parent's install holds\n  ${installed}\nnot\n  ${expected}")
-endif()
+expect_installed(${prefix} ${expected})
 if(ROW STREQUAL "library")
   return()
 endif()
