@@ -35,7 +35,7 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE COMPLEX_POWER_COPYRIGHT REGEX "^Copyr
 set(COMPLEX_POWER_FILE_DESCRIPTION "complex-power: integer powers of complex numbers")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/complex-power.rc.in
   ${PROJECT_BINARY_DIR}/complex-power.rc @ONLY)
-target_sources(calculator PRIVATE ${PROJECT_BINARY_DIR}/complex-power.rc)
+target_sources(complex_power_calculator PRIVATE ${PROJECT_BINARY_DIR}/complex-power.rc)
 if(COMPLEX_POWER_ICON)
   set_source_files_properties(${PROJECT_BINARY_DIR}/complex-power.rc PROPERTIES
     OBJECT_DEPENDS ${COMPLEX_POWER_ICON})

@@ -14,11 +14,13 @@ library=$(ls "$scratch"/libcomplex-power-dev_*.deb)
 
 fail() { echo "$*" >&2; exit 1; }
 
-# Not one error or warning, and no hint of missing hardening; lintian must
-# run for that (it also says that root runs it, which is no tag).
-report=$(lintian --fail-on error,warning --info "$program" "$library" 2>&1) ||
+# Not one error or warning, no hint of missing hardening, and nothing left
+# to strip (sections that Debian's dh_strip removes, debugging information
+# in the static library); lintian must run for that (it also says that
+# root runs it, which is no tag).
+report=$(lintian --fail-on error,warning --display-info --info "$program" "$library" 2>&1) ||
   fail "lintian failed: $report"
-case "$report" in *hardening-*) fail "lintian: $report" ;; esac
+case "$report" in *hardening-* | *unstripped-* | *-unneeded-section*) fail "lintian: $report" ;; esac
 
 depends=$(dpkg-deb -f "$program" Depends)
 for library_package in libc6 libstdc++6; do

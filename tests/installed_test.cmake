@@ -1,24 +1,30 @@
 # Installs the build into a fresh prefix, other than the one it was
-# configured for, runs the end-to-end table on the installed program, and
+# configured for, checks that it holds exactly what the README lists (no
+# file of the Debian packages' own), runs the end-to-end table on the
+# installed program, and
 # builds and runs programs that use the installed library: a CMake project,
 # and a plain compiler command with pkg-config, the latter against a
 # library installed for another prefix and moved.
 file(REMOVE_RECURSE ${PREFIX} ${CONSUMER_BUILD})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
-foreach(file
-    bin/complex-power
-    libexec/complex-power/pause
-    ${MANDIR}/man1/complex-power.1.gz
-    ${MANDIR}/ru/man1/complex-power.1.gz
-    include/complex_power.hpp
-    ${LIBDIR}/libcomplex_power.a
-    ${LIBDIR}/cmake/ComplexPower/ComplexPowerConfig.cmake
-    ${LIBDIR}/pkgconfig/complex_power.pc)
-  if(NOT EXISTS ${PREFIX}/${file})
-    message(FATAL_ERROR "not installed: ${file}")
-  endif()
-endforeach()
+# Exactly the README's list (Install), with this build's folders.
+include(${CMAKE_CURRENT_LIST_DIR}/expect_installed.cmake)
+string(TOLOWER "${CONFIG}" config)
+expect_installed(${PREFIX}
+  bin/complex-power
+  libexec/complex-power/pause
+  ${MANDIR}/man1/complex-power.1.gz
+  ${MANDIR}/ru/man1/complex-power.1.gz
+  ${DATAROOTDIR}/applications/complex-power.desktop
+  ${DATAROOTDIR}/icons/hicolor/scalable/apps/complex-power.svg
+  include/complex_power.hpp
+  ${LIBDIR}/libcomplex_power.a
+  ${LIBDIR}/cmake/ComplexPower/ComplexPowerConfig.cmake
+  ${LIBDIR}/cmake/ComplexPower/ComplexPowerConfigVersion.cmake
+  ${LIBDIR}/cmake/ComplexPower/ComplexPowerTargets.cmake
+  ${LIBDIR}/cmake/ComplexPower/ComplexPowerTargets-${config}.cmake
+  ${LIBDIR}/pkgconfig/complex_power.pc)
 
 execute_process(COMMAND ${E2E} --gtest_filter=-Memory.* -- ${PREFIX}/bin/complex-power RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -65,6 +71,7 @@ set(moved ${PREFIX}-moved)
 file(REMOVE_RECURSE ${moved} ${CONSUMER_BUILD}-library)
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${CONSUMER_BUILD}-library
     -D CMAKE_BUILD_TYPE=Release -D CMAKE_INSTALL_PREFIX=/opt/complex-power
+    -D COMPLEX_POWER_PROGRAM=OFF
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${CONSUMER_BUILD}-library --parallel
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)

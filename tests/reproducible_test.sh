@@ -1,7 +1,9 @@
 #!/bin/sh
 # Two builds of this source, from copies in folders of different names made
-# a few seconds apart, give the same bytes: both Debian packages and the
-# Windows zip, whose program carries no link time in its header.
+# a few seconds apart, give the same bytes: both Debian packages, of a
+# Release build in the source tree and of a build of the default type
+# (with debugging information) in a folder of another name outside it, and
+# the Windows zip, whose program carries no link time in its header.
 #   reproducible_test.sh SCRATCH
 set -eu
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +12,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
-for copy in "$scratch/one/complex-power" "$scratch/a-second-folder/complex-power"; do
+for name in one a-second-folder; do
+  copy=$scratch/$name/complex-power
   mkdir -p "$copy"
   # The source as it stands, without the builds in it.
   (cd "$source" && tar --exclude=./.git --exclude='./build*' --exclude=./out -cf - .) |
@@ -18,11 +21,15 @@ for copy in "$scratch/one/complex-power" "$scratch/a-second-folder/complex-power
   cmake -S "$copy" -B "$copy/build-deb" -D CMAKE_BUILD_TYPE=Release -D CMAKE_INSTALL_PREFIX=/usr >/dev/null
   cmake --build "$copy/build-deb" --parallel "$jobs" >/dev/null
   cpack -G DEB --config "$copy/build-deb/CPackConfig.cmake" -B "$copy/packages" >/dev/null
+  outside=$scratch/$name-build
+  cmake -S "$copy" -B "$outside" -D CMAKE_INSTALL_PREFIX=/usr >/dev/null
+  cmake --build "$outside" --parallel "$jobs" >/dev/null
+  cpack -G DEB --config "$outside/CPackConfig.cmake" -B "$copy/packages/default-type" >/dev/null
   cmake -S "$copy" -B "$copy/build-windows" -D CMAKE_BUILD_TYPE=Release \
     -D CMAKE_TOOLCHAIN_FILE="$copy/cmake/i686-w64-mingw32.cmake" >/dev/null
   cmake --build "$copy/build-windows" --parallel "$jobs" >/dev/null
   cpack -G ZIP --config "$copy/build-windows/CPackConfig.cmake" -B "$copy/packages" >/dev/null
-  (cd "$copy/packages" && sha256sum ./*.deb ./*.zip) >"$copy/checksums"
+  (cd "$copy/packages" && sha256sum ./*.deb ./*.zip ./default-type/*.deb) >"$copy/checksums"
   sleep 2
 done
 

@@ -1,84 +1,82 @@
-# What `cmake --install` lays out besides the programs, and the packages
-# that cpack makes of it: on Linux the Debian packages complex-power (the
-# program) and libcomplex-power-dev (the library), on Windows a zip.
-include(CMakePackageConfigHelpers)
-
+# What the program's install brings besides the programs (its manual pages,
+# its menu entry and icon), and, for this project built on its own, the
+# packages that cpack makes of the install: on Linux the Debian packages
+# complex-power (the program) and libcomplex-power-dev (the library), on
+# Windows a zip and an installer.
+if(NOT COMPLEX_POWER_INSTALL)
+  return()
+endif()
 set(COMPLEX_POWER_MAINTAINER "complex-power developers <dev@complex-power.invalid>")
 
-# The library for other CMake projects:
-#   find_package(ComplexPower 1.0 CONFIG REQUIRED)
-#   target_link_libraries(app PRIVATE ComplexPower::complex_power)
-set(COMPLEX_POWER_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ComplexPower)
-install(TARGETS complex_power EXPORT ComplexPowerTargets COMPONENT development
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(EXPORT ComplexPowerTargets NAMESPACE ComplexPower::
-  DESTINATION ${COMPLEX_POWER_CMAKE_DIR} COMPONENT development)
-configure_package_config_file(cmake/ComplexPowerConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/ComplexPowerConfig.cmake
-  INSTALL_DESTINATION ${COMPLEX_POWER_CMAKE_DIR})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/ComplexPowerConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES
-    ${PROJECT_BINARY_DIR}/ComplexPowerConfig.cmake
-    ${PROJECT_BINARY_DIR}/ComplexPowerConfigVersion.cmake
-  DESTINATION ${COMPLEX_POWER_CMAKE_DIR} COMPONENT development)
+# The release day as seconds since 1970 (UTC): the days of the calendar,
+# with years counted from March so that a leap day ends its year.
+string(REGEX MATCH "^([0-9]+)-0?([0-9]+)-0?([0-9]+)$" release_date ${COMPLEX_POWER_RELEASE_DATE})
+if(NOT release_date)
+  message(FATAL_ERROR "COMPLEX_POWER_RELEASE_DATE is not YYYY-MM-DD: ${COMPLEX_POWER_RELEASE_DATE}")
+endif()
+set(year ${CMAKE_MATCH_1})
+math(EXPR month "${CMAKE_MATCH_2} - 3")
+if(month LESS 0)
+  math(EXPR year "${year} - 1")
+  math(EXPR month "${month} + 12")
+endif()
+math(EXPR COMPLEX_POWER_RELEASE_EPOCH "86400 * (365 * ${year} + ${year} / 4 - ${year} / 100
+  + ${year} / 400 + (153 * ${month} + 2) / 5 + ${CMAKE_MATCH_3} - 1 - 719468)")
 
-# ... and for any other build system. The prefix is written as it is, as
-# Debian's own .pc files have it, so that pkg-config knows the system's
-# folders for what they are; the other folders are named from it, so that
-# `pkg-config --define-prefix` finds a moved install from the file's own
-# folder.
-file(RELATIVE_PATH COMPLEX_POWER_INCLUDEDIR_FROM_PREFIX
-  ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
-file(RELATIVE_PATH COMPLEX_POWER_LIBDIR_FROM_PREFIX
-  ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
-configure_file(packaging/complex_power.pc.in ${PROJECT_BINARY_DIR}/complex_power.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/complex_power.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+# CMake's own means take the time from SOURCE_DATE_EPOCH where it is set
+# (an empty value unsets it again).
+set(builder_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${COMPLEX_POWER_RELEASE_EPOCH})
+string(TIMESTAMP COMPLEX_POWER_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${builder_epoch}")
+# Debian's way, as gzip -9n: the most compression, no name, and no time
+# stamp, which CMake leaves out where SOURCE_DATE_EPOCH is set.
+function(complex_power_gzip file)
+  set(ENV{SOURCE_DATE_EPOCH} ${COMPLEX_POWER_RELEASE_EPOCH})
+  file(ARCHIVE_CREATE OUTPUT ${file}.gz PATHS ${file} FORMAT raw COMPRESSION GZip
+    COMPRESSION_LEVEL 9)
+  set(ENV{SOURCE_DATE_EPOCH} "${builder_epoch}")
+endfunction()
 
 if(WIN32)
   install(FILES README.md LICENSE DESTINATION . COMPONENT runtime)
 else()
-  # Debian's way: gzip -9n (no name, no time stamp) for the manual page and
-  # the changelog, and a machine-readable copyright file in each package.
-  find_program(GZIP gzip REQUIRED)
-  function(add_gzipped name source)
-    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${name}.gz
-      COMMAND ${GZIP} -9n -c ${source} > ${PROJECT_BINARY_DIR}/${name}.gz
-      DEPENDS ${source} VERBATIM)
-    add_custom_target(${name}_gz ALL DEPENDS ${PROJECT_BINARY_DIR}/${name}.gz)
-  endfunction()
-
   # The desktop's menu entry: a terminal that stays open on the answer until
   # the pause's key, as a double click does on Windows.
   install(FILES packaging/complex-power.desktop
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT runtime)
   install(FILES packaging/complex-power.svg
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps COMPONENT runtime)
-  # What lintian cannot see of the hardening; the file says why.
-  install(FILES packaging/complex-power.lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT runtime
-    RENAME complex-power)
 
   # The manual page in English and, for the program's own language, in
-  # Russian, made from the same variables. add_manual_page(NAME FOLDER):
-  # doc/NAME.in, configured and gzipped, is installed as
+  # Russian, made from the same variables: doc/NAME.in is installed as
   # MANDIR/FOLDER/complex-power.1.gz.
-  function(add_manual_page name folder)
+  foreach(page complex-power.1:man1 complex-power.ru.1:ru/man1)
+    string(REPLACE ":" ";" page ${page})
+    list(GET page 0 name)
+    list(GET page 1 folder)
     configure_file(doc/${name}.in ${PROJECT_BINARY_DIR}/${name} @ONLY)
-    add_gzipped(${name} ${PROJECT_BINARY_DIR}/${name})
+    complex_power_gzip(${PROJECT_BINARY_DIR}/${name})
     install(FILES ${PROJECT_BINARY_DIR}/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${folder}
       RENAME complex-power.1.gz COMPONENT runtime)
-  endfunction()
-  add_manual_page(complex-power.1 man1)
-  add_manual_page(complex-power.ru.1 ru/man1)
+  endforeach()
+endif()
 
-  execute_process(COMMAND date -u -R -d ${COMPLEX_POWER_RELEASE_DATE}
-    OUTPUT_VARIABLE COMPLEX_POWER_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
-    COMMAND_ERROR_IS_FATAL ANY)
+# The packages are this project's own, made of its build on its own.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+
+if(NOT WIN32)
+  # The Debian packages' own files: what lintian cannot see of the
+  # hardening (the file says why), the changelog and a machine-readable
+  # copyright file in each package. A component's install, as CPack makes
+  # one for each package, lays them out; a plain install does not.
+  install(FILES packaging/complex-power.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT runtime
+    RENAME complex-power EXCLUDE_FROM_ALL)
   configure_file(packaging/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
-  add_gzipped(changelog ${PROJECT_BINARY_DIR}/changelog)
+  complex_power_gzip(${PROJECT_BINARY_DIR}/changelog)
 
   # DEP-5 with the licence's text, from LICENSE itself.
   file(STRINGS LICENSE license_lines)
@@ -108,8 +106,29 @@ ${license_text}")
       set(package libcomplex-power-dev)
     endif()
     install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
-      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component}
+      EXCLUDE_FROM_ALL)
   endforeach()
+
+  # A stripped install (CPack's, `cmake --install --strip`) strips as
+  # Debian's dh_strip does: no .comment or .note section in the programs,
+  # and no debugging information in the static library, whose symbols stay.
+  function(complex_power_strip component folder name)
+    if(NOT IS_ABSOLUTE ${folder})
+      set(folder "\${CMAKE_INSTALL_PREFIX}/${folder}")
+    endif()
+    list(JOIN ARGN " " options)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" ${options} --remove-section=.comment
+          --remove-section=.note \"\$ENV{DESTDIR}${folder}/${name}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT ${component})
+  endfunction()
+  complex_power_strip(runtime ${CMAKE_INSTALL_BINDIR} $<TARGET_FILE_NAME:complex_power_calculator>)
+  complex_power_strip(runtime ${COMPLEX_POWER_HELPER_DIR} $<TARGET_FILE_NAME:complex_power_pause>)
+  if(NOT BUILD_SHARED_LIBS)
+    complex_power_strip(development ${CMAKE_INSTALL_LIBDIR} $<TARGET_FILE_NAME:complex_power>
+      --strip-debug --enable-deterministic-archives)
+  endif()
 endif()
 
 # cpack -G DEB in a build configured with -D CMAKE_INSTALL_PREFIX=/usr.
@@ -126,9 +145,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Every time stamp in a package is the release day's, as
 # SOURCE_DATE_EPOCH tells CPack (unless the builder sets it already), so
 # that two builds of one source give the same bytes.
-execute_process(COMMAND date -u -d ${COMPLEX_POWER_RELEASE_DATE} +%s
-  OUTPUT_VARIABLE COMPLEX_POWER_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-  COMMAND_ERROR_IS_FATAL ANY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
 "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -205,4 +221,10 @@ computation: no input or output, no state, no allocation.
 .
 This package has the header, the static library, a CMake package
 (find_package(ComplexPower)) and a pkg-config file (complex_power).")
+# A package of a shared library would need one more package for it, which
+# there is none of.
+if(BUILD_SHARED_LIBS)
+  file(APPEND ${CPACK_PROJECT_CONFIG_FILE}
+    "message(FATAL_ERROR \"The packages hold the static library: configure with -D BUILD_SHARED_LIBS=OFF\")\n")
+endif()
 include(CPack)

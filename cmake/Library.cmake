@@ -1,0 +1,61 @@
+# The computation, a library that any program can link: static, or shared
+# with BUILD_SHARED_LIBS (its soname has the major version). Its header
+# needs no more than C++11; the build itself is C++20.
+add_library(complex_power src/complex_power.cpp)
+add_library(ComplexPower::complex_power ALIAS complex_power)
+target_include_directories(complex_power PUBLIC
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_compile_features(complex_power PUBLIC cxx_std_11)
+set_target_properties(complex_power PROPERTIES
+  PUBLIC_HEADER include/complex_power.hpp
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR})
+
+if(NOT COMPLEX_POWER_INSTALL)
+  return()
+endif()
+
+# For other CMake projects:
+#   find_package(ComplexPower 1.0 CONFIG REQUIRED)
+#   target_link_libraries(app PRIVATE ComplexPower::complex_power)
+include(CMakePackageConfigHelpers)
+set(COMPLEX_POWER_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ComplexPower)
+install(TARGETS complex_power EXPORT ComplexPowerTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+    NAMELINK_COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(EXPORT ComplexPowerTargets NAMESPACE ComplexPower::
+  DESTINATION ${COMPLEX_POWER_CMAKE_DIR} COMPONENT development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ComplexPowerConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/ComplexPowerConfig.cmake
+  INSTALL_DESTINATION ${COMPLEX_POWER_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/ComplexPowerConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${PROJECT_BINARY_DIR}/ComplexPowerConfig.cmake
+    ${PROJECT_BINARY_DIR}/ComplexPowerConfigVersion.cmake
+  DESTINATION ${COMPLEX_POWER_CMAKE_DIR} COMPONENT development)
+
+# ... and for any other build system. The prefix is written as it is, as
+# Debian's own .pc files have it, so that pkg-config knows the system's
+# folders for what they are; the other folders are named from it, so that
+# `pkg-config --define-prefix` finds a moved install from the file's own
+# folder. The static library's users link its libm themselves.
+file(RELATIVE_PATH COMPLEX_POWER_INCLUDEDIR_FROM_PREFIX
+  ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+file(RELATIVE_PATH COMPLEX_POWER_LIBDIR_FROM_PREFIX
+  ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
+if(BUILD_SHARED_LIBS)
+  set(COMPLEX_POWER_PC_LIBS "-L\${libdir} -lcomplex_power")
+  set(COMPLEX_POWER_PC_LIBS_PRIVATE " -lm")
+else()
+  set(COMPLEX_POWER_PC_LIBS "-L\${libdir} -lcomplex_power -lm")
+  set(COMPLEX_POWER_PC_LIBS_PRIVATE "")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/complex_power.pc.in
+  ${PROJECT_BINARY_DIR}/complex_power.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/complex_power.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

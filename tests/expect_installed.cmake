@@ -1,0 +1,10 @@
+# expect_installed(PREFIX FILE...): PREFIX holds these files and no other.
+function(expect_installed prefix)
+  set(expected ${ARGN})
+  file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
+  list(SORT installed)
+  list(SORT expected)
+  if(NOT installed STREQUAL expected)
+    message(FATAL_ERROR "${prefix} holds\n  ${installed}\nnot\n  ${expected}")
+  endif()
+endfunction()
