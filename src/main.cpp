@@ -1,7 +1,6 @@
 // complex-power: raises x + iy to the integer power n and prints the real
 // and imaginary parts of the result, in Russian, in code page 866.
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 #include "dialogue.hpp"
@@ -27,11 +26,7 @@ int main() {
   int status = cpower::run_dialogue(std::cin, std::cout, std::cerr, stdin);
 
   // Keeps the console window open, on the result or on the error alike.
-  // A fixed command, no input of the user's in it; its result is not used.
-  {
-    const cpower::PauseCommand pause(std::cerr);
-    [[maybe_unused]] const int ignored = std::system("pause");
-  }
+  cpower::run_pause(std::cerr);
 
   // The result, still buffered on a file or a pipe, leaves now, after the
   // pause's request; a result that could not be written is no success.
