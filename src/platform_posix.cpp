@@ -136,17 +136,13 @@ void find_own_pause(std::ostream& err) {
 }
 
 // Ctrl+C or Ctrl+\ at the pause ends the calculator too, now that the
-// terminal is back. The shell of std::system tells it by ending by the
-// signal itself (it ran the helper in its own process, or ends as its
-// child did), or by the status 128 + N of a child that the signal ended;
-// the helper itself never exits with a status above 128.
+// terminal is back (std::system ignored the signal meanwhile). Only the
+// shell's own end by the signal tells it: the shell runs the helper in its
+// own process (dash, bash), and a shell that waits for it dies by the
+// signal as well. An exit status of 128 + N would be no proof: any command
+// may exit so.
 void end_as_the_pause_did(int status) {
-  int signal_number = 0;
-  if (WIFSIGNALED(status)) {
-    signal_number = WTERMSIG(status);
-  } else if (WIFEXITED(status) && WEXITSTATUS(status) > 128) {
-    signal_number = WEXITSTATUS(status) - 128;
-  }
+  const int signal_number = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   struct sigaction action = {};
   if ((signal_number == SIGINT || signal_number == SIGQUIT) &&
       sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
@@ -169,9 +165,7 @@ void run_pause(std::ostream& err) {
     // A fixed command, no input of the user's in it.
     status = std::system("pause");
   }
-  if (status != -1) {
-    end_as_the_pause_did(status);
-  }
+  end_as_the_pause_did(status);
 }
 
 // A duplicate's close reports what the file system kept for a close, and
