@@ -46,8 +46,10 @@ else()
   endif()
 
   # What the program and its helper share: the character set of a
-  # terminal, and the pipe that ends the helper with the program.
-  add_library(complex_power_posix_support STATIC src/terminal_charset.cpp src/lifeline.cpp)
+  # terminal, the pipe that ends the helper with the program, and the
+  # one-key mode of the pause.
+  add_library(complex_power_posix_support STATIC src/terminal_charset.cpp src/lifeline.cpp
+    src/terminal_mode.cpp)
   add_executable(complex_power_calculator src/main.cpp src/platform_posix.cpp)
   target_compile_definitions(complex_power_calculator PRIVATE
     COMPLEX_POWER_HELPER_FROM_BIN="${COMPLEX_POWER_HELPER_FROM_BIN}"

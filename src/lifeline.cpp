@@ -28,12 +28,12 @@ int above_standard_streams(int fd) {
 
 }  // namespace
 
-void hand_out_lifeline() {
+int hand_out_lifeline() {
   // Whatever the calculator inherited names no pipe of its own.
-  unsetenv(kLifelineVariable);
+  setenv(kLifelineVariable, "", 1);
   std::array<int, 2> ends{};
-  if (pipe2(ends.data(), O_CLOEXEC) != 0) {
-    return;
+  if (pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+    return -1;
   }
   for (int& end : ends) {
     end = above_standard_streams(end);
@@ -46,11 +46,12 @@ void hand_out_lifeline() {
         close(end);
       }
     }
-    return;
+    return -1;
   }
   std::array<char, 16> number{};
   *std::to_chars(number.data(), number.data() + number.size() - 1, ends[0]).ptr = '\0';
   setenv(kLifelineVariable, number.data(), 1);
+  return ends[1];
 }
 
 int inherited_lifeline() {

@@ -2,7 +2,6 @@
 // and imaginary parts of the result, in Russian, in code page 866.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -27,16 +26,16 @@ class OutputWatch final : public std::streambuf {
   OutputWatch(OutputWatch&&) = delete;
   OutputWatch& operator=(OutputWatch&&) = delete;
 
-  // std::system(command), whose own flush of standard output (Wine's
-  // system() makes one) is watched too.
-  int system(const char* command) {
+  // Runs `action`, whose own flush of standard output is watched too, as
+  // far as the stream's error flag tells: Wine's system() makes one.
+  template <typename Action>
+  void watch_during(Action action) {
     const bool failed_before = std::ferror(stdout) != 0;
     errno = 0;
-    const int status = std::system(command);
+    action();
     if (!failed_before && std::ferror(stdout) != 0) {
       note_failure();
     }
-    return status;
   }
 
   // Nothing when everything written has been taken by the system: the C
@@ -107,11 +106,7 @@ int main() {
   int status = cpower::run_dialogue(std::cin, std::cout, std::cerr);
 
   // Keeps the console window open, on the result or on the error alike.
-  // A fixed command, no input of the user's in it; its result is not used.
-  {
-    const cpower::PauseCommand pause(std::cerr);
-    [[maybe_unused]] const int ignored = output.system("pause");
-  }
+  output.watch_during([] { cpower::run_pause(std::cerr); });
 
   // The result, still buffered on a file or a pipe, leaves now, after the
   // pause's request; a result that could not be written is no success.

@@ -55,26 +55,15 @@ class Console {
   std::optional<Redirect> err_;
 };
 
-// While it lives, the command "pause", handed to std::system, reaches our
-// pause: on Windows the command interpreter's own; on Linux the helper of
-// that name installed for the program, whose folder goes first on PATH.
-// Where no such folder can be found, PATH finds no "pause" at all, and a
-// line on `err` says so. On Linux it also puts back, when it ends, a
-// terminal mode that the pause left changed (a helper killed by a signal it
-// cannot handle), if the calculator still has the terminal.
-class PauseCommand {
- public:
-  explicit PauseCommand(std::ostream& err);
-  ~PauseCommand();
-  PauseCommand(const PauseCommand&) = delete;
-  PauseCommand& operator=(const PauseCommand&) = delete;
-  PauseCommand(PauseCommand&&) = delete;
-  PauseCommand& operator=(PauseCommand&&) = delete;
-
- private:
-  struct TerminalMode;
-  std::unique_ptr<TerminalMode> saved_mode_;  // none when not on a terminal
-};
+// Runs the command "pause" through std::system and returns once it has
+// ended. It is our pause: on Windows the command interpreter's own; on
+// Linux the helper of that name installed for the program, whose folder
+// goes first on PATH. Where no such folder can be found, PATH finds no
+// "pause" at all, and a line on `err` says so. On Linux the calculator
+// holds the terminal in the one-key mode meanwhile (terminal_mode.hpp), and
+// a pause that Ctrl+C or Ctrl+\ ended ends the calculator by that signal,
+// as at a Windows console.
+void run_pause(std::ostream& err);
 
 // The error that the system kept for a close of `file` (a file on NFS), as
 // closing a duplicate of its descriptor reports it, or 0; `file` itself

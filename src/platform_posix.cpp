@@ -1,14 +1,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -129,54 +128,9 @@ Console::Console() {
 
 namespace {
 
-// The terminal's mode before the pause, for the handler below and for what
-// the pause command puts back. The handler may read it because it is
-// written before the handler is installed and not while it is.
-termios mode_before_pause{};
-
-// Ctrl+Z at the pause stops the calculator and its helper alike. Were the
-// calculator to stop at once, its shell would take the terminal back while
-// the helper still put its mode back, and one of the two writes would be
-// lost. So the calculator waits, a second at most, until the helper has
-// put the mode back (or the terminal is no longer ours), and only then
-// stops, so that the shell finds the terminal as it was.
-extern "C" void stop_after_the_helper(int signal_number) {
-  const int saved_errno = errno;
-  constexpr int kSteps = 100;
-  constexpr timespec kStep{0, 10'000'000};
-  for (int step = 0; step < kSteps; ++step) {
-    termios now{};
-    if (tcgetattr(STDIN_FILENO, &now) != 0 || same_terminal_mode(now, mode_before_pause) ||
-        !terminal_is_ours(STDIN_FILENO)) {
-      break;
-    }
-    nanosleep(&kStep, nullptr);
-  }
-  stop_as_by_default(signal_number);
-  errno = saved_errno;
-}
-
-}  // namespace
-
-// On a terminal: what the pause command puts back when it ends, besides
-// the mode, which is mode_before_pause.
-struct PauseCommand::TerminalMode {
-  struct sigaction stop_action;  // SIGTSTP's before the pause
-};
-
-PauseCommand::PauseCommand(std::ostream& err) {
-  if (tcgetattr(STDIN_FILENO, &mode_before_pause) == 0) {
-    saved_mode_ = std::make_unique<TerminalMode>();
-    sigaction(SIGTSTP, nullptr, &saved_mode_->stop_action);
-    if (saved_mode_->stop_action.sa_handler != SIG_IGN) {  // as under a shell's trap '' TSTP
-      struct sigaction stop = {};
-      stop.sa_handler = stop_after_the_helper;
-      stop.sa_flags = SA_RESTART;
-      sigemptyset(&stop.sa_mask);
-      sigaction(SIGTSTP, &stop, nullptr);
-    }
-  }
-  hand_out_lifeline();
+// Puts the folder of our helper first on PATH; where there is none, PATH
+// finds no "pause" at all, and `err` says so.
+void find_own_pause(std::ostream& err) {
   // Where the helper is installed, seen from the program's folder (a moved
   // install, the build tree), and where it was configured to be.
   std::string beside_program = own_folder();
@@ -202,19 +156,37 @@ PauseCommand::PauseCommand(std::ostream& err) {
   err.flush();
 }
 
-// A helper that a signal it cannot handle has killed (SIGKILL, SIGUSR1)
-// leaves its one-key mode behind; the shell would then run its next
-// command without echo. Not when the terminal is someone else's by now.
-PauseCommand::~PauseCommand() {
-  if (!saved_mode_) {
-    return;
+// Ctrl+C or Ctrl+\ at the pause ends the calculator too, now that the
+// terminal is back (std::system ignored the signal meanwhile). Only the
+// shell's own end by the signal tells it: the shell runs the helper in its
+// own process (dash, bash), and a shell that waits for it dies by the
+// signal as well. An exit status of 128 + N would be no proof: any command
+// may exit so.
+void end_as_the_pause_did(int status) {
+  const int signal_number = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  struct sigaction action = {};
+  if ((signal_number == SIGINT || signal_number == SIGQUIT) &&
+      sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
+    raise(signal_number);  // not where it was ignored from the start
   }
-  sigaction(SIGTSTP, &saved_mode_->stop_action, nullptr);
-  termios now{};
-  if (tcgetattr(STDIN_FILENO, &now) == 0 && !same_terminal_mode(now, mode_before_pause) &&
-      terminal_is_ours(STDIN_FILENO)) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &mode_before_pause);
+}
+
+}  // namespace
+
+void run_pause(std::ostream& err) {
+  const int lifeline = hand_out_lifeline();
+  find_own_pause(err);
+  // Where /bin/sh is bash, a function named pause that it was handed
+  // (as bash exports them, in any version's form) would run instead.
+  unsetenv("BASH_FUNC_pause%%");
+  unsetenv("BASH_FUNC_pause()");
+  int status = -1;
+  {
+    const OneKeyMode one_key(lifeline);
+    // A fixed command, no input of the user's in it.
+    status = std::system("pause");
   }
+  end_as_the_pause_did(status);
 }
 
 // A duplicate's close reports what the file system kept for a close, and

@@ -1,44 +1,50 @@
-// Terminal modes and stops, as the calculator and its pause helper share
-// them: whether a mode is still the one that was set, so that neither
-// writes over a mode that someone else (the shell) has set since, and a
-// stop by Ctrl+Z from within its handler.
+// The terminal's one-key mode at the pause, with one owner: the calculator
+// while it runs its helper, or the helper when it runs by itself. The owner
+// sets the mode and puts it back on every way out, but never over a mode
+// that someone else (the shell) has set since, and never while the
+// terminal is someone else's.
 #pragma once
 
 #include <termios.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <csignal>
-#include <iterator>
 
 namespace cpower {
 
-// Every setting that tcsetattr sets.
-inline bool same_terminal_mode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
-         cfgetospeed(&a) == cfgetospeed(&b) &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
+// What the owner tells its helper through the lifeline each time it sets
+// the one-key mode: the mode it will put back, and the one-key mode as the
+// terminal reads it back (a driver may adjust the flags asked for).
+struct TerminalModes {
+  termios before;
+  termios one_key;
+};
 
-// True while the process group of the caller is the terminal's foreground.
-inline bool terminal_is_ours(int fd) { return tcgetpgrp(fd) == getpgrp(); }
+// While it lives, the terminal on standard input, if it is one, waits for
+// one key: no line editing, no echo, one byte a read. The mode goes back
+// when it ends; on SIGINT, SIGQUIT, SIGTERM and SIGHUP, which then end the
+// process; and at Ctrl+Z (SIGTSTP), which then stops it. Once continued
+// (SIGCONT), it takes the mode it finds as the one to put back and sets
+// the one-key mode again in the foreground; in the background it stops
+// its process group for terminal input, so that fg brings the wait back. A
+// process group that leads its session is orphaned: the kernel discards
+// its stops, so there Ctrl+Z leaves the one-key mode as it is. A signal
+// that was ignored when it was made stays ignored. One at a time.
+class OneKeyMode {
+ public:
+  // Each mode set is told to `told_fd` (nonblocking), unless it is -1.
+  explicit OneKeyMode(int told_fd);
+  ~OneKeyMode();
+  OneKeyMode(const OneKeyMode&) = delete;
+  OneKeyMode& operator=(const OneKeyMode&) = delete;
+  OneKeyMode(OneKeyMode&&) = delete;
+  OneKeyMode& operator=(OneKeyMode&&) = delete;
 
-// From the handler of the stop signal `signal_number` (SIGTSTP): stops the
-// process as the signal does by default, and handles it again once the
-// process goes on (SIGCONT), as less and vim do. Async-signal-safe.
-inline void stop_as_by_default(int signal_number) {
-  struct sigaction default_action = {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  struct sigaction ours = {};
-  sigaction(signal_number, &default_action, &ours);
-  sigset_t stop_signal;
-  sigemptyset(&stop_signal);
-  sigaddset(&stop_signal, signal_number);
-  sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr);
-  raise(signal_number);  // stops here until SIGCONT
-  sigaction(signal_number, &ours, nullptr);
-}
+ private:
+  bool on_terminal_ = false;
+};
+
+// In the helper, once its calculator has ended: puts back the mode that
+// the calculator last told through `lifeline`, where the terminal is still
+// in the one-key mode it set, and still ours. Only a calculator killed by
+// a signal it cannot handle (SIGKILL) leaves that to its helper.
+void put_back_what_was_told(int lifeline);
 
 }  // namespace cpower

@@ -3,13 +3,15 @@
 
 Checks what only a terminal shows: each prompt is on screen before its read,
 the pause waits for one key (no Enter, no echo) and puts the terminal's mode
-back on every way out, and the screen shows the Russian texts in the
-locale's character set while files and pipes get code page 866. Standard
-library only.
+back on every way out, under bash's and dash's job control too, Ctrl+C at
+the pause ends the program by SIGINT whether /bin/sh is dash or bash, and
+the screen shows the Russian texts in the locale's character set while
+files and pipes get code page 866. Standard library only.
 """
 import argparse
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -81,15 +83,17 @@ def terminal_modes(screen):
     return re.findall(rb"[0-9a-f]+(?::[0-9a-f]+){20,}", screen)
 
 
-def session_of(pid):
+def parent_and_session_of(pid):
     with open(f"/proc/{pid}/stat", "rb") as stat:
         # The fields after the command's name, which is in parentheses.
-        return int(stat.read().rsplit(b")", 1)[1].split()[3])
+        fields = stat.read().rsplit(b")", 1)[1].split()
+        return int(fields[1]), int(fields[3])
 
 
 def pids_on(term, program):
-    """The processes running `program` in the session `term`'s child leads,
-    so that tests running beside this one are never signalled."""
+    """The processes running `program` in the session `term`'s child leads
+    or started from its child (in a session of their own), so that tests
+    running beside this one are never signalled."""
     pids = []
     for pid in session_pids(term):
         try:
@@ -100,15 +104,31 @@ def pids_on(term, program):
     return pids
 
 
-def run_up_to_the_pause(shell):
-    """Starts the program from the interactive shell on `shell`, answers its
-    three prompts one at a time and waits until its pause waits."""
-    shell.send(ARGS.program.encode() + b"\r")
+def answer_up_to_the_pause(term, since=0):
+    """Answers the program's three prompts on `term` one at a time and
+    waits until its pause waits: its request is on screen once the one-key
+    mode is set."""
     for prompt, answer in ((PROMPT_X, b"3\r"), (PROMPT_Y, b"4\r"), (PROMPT_N, b"2\r")):
-        shell.expect(encoded(prompt, "utf-8"))
-        shell.send(answer)
-    shell.expect(encoded(PAUSE, "utf-8"))
-    shell.quiet_for(0.2)
+        term.expect(encoded(prompt, "utf-8"), since=since)
+        term.send(answer)
+    term.expect(encoded(PAUSE, "utf-8"), since=since)
+
+
+def run_up_to_the_pause(shell, command=None):
+    """Runs `command` (the program) from the interactive shell on `shell`
+    and answers the program up to its pause."""
+    marker = len(shell.screen)
+    shell.send((command or ARGS.program).encode() + b"\r")
+    answer_up_to_the_pause(shell, marker)
+
+
+def in_one_key_mode(mode):
+    return mode[3] & (termios.ICANON | termios.ECHO) == 0  # the local flags
+
+
+def no_core_dump():
+    """Ctrl+\\ ends a program as by default, but leaves no core file."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 def on_one_cpu():
@@ -118,15 +138,26 @@ def on_one_cpu():
 
 
 def session_pids(term):
-    """Every process of the session that `term`'s child leads."""
-    pids = []
+    """Every process of the session that `term`'s child leads, and every
+    other one that its child started."""
+    parents = {}
+    pids = set()
     for entry in os.listdir("/proc"):
         try:
-            if entry.isdigit() and session_of(entry) == term.pid:
-                pids.append(int(entry))
+            if entry.isdigit():
+                parent, session = parent_and_session_of(entry)
+                parents[int(entry)] = parent
+                if session == term.pid:
+                    pids.add(int(entry))
         except OSError:
             pass
-    return pids
+    for pid in parents:
+        ancestor = parents[pid]
+        while ancestor in parents and ancestor != term.pid:
+            ancestor = parents[ancestor]
+        if ancestor == term.pid:
+            pids.add(pid)
+    return sorted(pids)
 
 
 def wait_until_gone(term, program, timeout=5.0):
@@ -315,6 +346,214 @@ class Shell(unittest.TestCase):
             prompt_mode = mode_at_the_prompt(marker)
         self.assertEqual(prompt_mode, bash_mode, "a mode over bash's at its prompt")
         self.assertEqual(next_command_mode(), command_mode, "the next command's mode changed")
+
+
+class InteractiveShell:
+    """An interactive bash or dash on a terminal of its own, whose prompt
+    is "ready> ", maybe pinned to one CPU."""
+
+    ARGUMENTS = {"bash": ["--norc", "--noprofile", "-i"], "dash": ["-i"]}
+
+    def __init__(self, name, pinned):
+        def before_exec():
+            no_core_dump()
+            if pinned:
+                on_one_cpu()
+
+        self.term = terminal(
+            [shutil.which(name)] + self.ARGUMENTS[name],
+            dict(UTF8_ENV, PS1="ready> "),
+            before_exec=before_exec,
+        )
+        self.term.expect(b"ready> ")
+
+    def send(self, data):
+        """Sends `data`; returns where the screen stood before it."""
+        marker = len(self.term.screen)
+        self.term.send(data)
+        return marker
+
+    def mode_at_the_prompt(self, since):
+        """The terminal's mode once the shell's next prompt after `since`
+        has come, and a late write of a mode would have come too."""
+        self.term.expect(b"ready> ", since=since)
+        self.term.quiet_for(0.2)
+        return self.term.mode()
+
+    def pause_waits(self):
+        """True while a job has the terminal, in the one-key mode (which
+        readline at bash's prompt has too)."""
+        return os.tcgetpgrp(self.term.fd) != self.term.pid and in_one_key_mode(self.term.mode())
+
+    def run(self, line):
+        """Runs the command `line`; returns what it showed."""
+        marker = self.send(line + b"\r")
+        self.term.expect(b"ready> ", since=marker)
+        return self.term.screen[marker:]
+
+    def close(self):
+        for pid in session_pids(self.term):
+            os.kill(pid, signal.SIGKILL)
+        self.term.wait()
+
+
+class JobControl(unittest.TestCase):
+    """The pause under an interactive shell's job control and signals, one
+    row a way to leave it: the calculator alone holds the terminal's mode,
+    so the shell finds its own mode at its prompt, and where the pause goes
+    on it waits for one key."""
+
+    def test_the_shell_finds_its_mode(self):
+        # what is done at the pause, under which shell, pinned to one CPU
+        rows = (
+            ("Ctrl+C in a loop", self.ctrl_c_ends_the_loop, "bash", False),
+            ("Ctrl+C in a loop", self.ctrl_c_ends_the_loop, "dash", False),
+            ("SIGTSTP to the calculator", self.calculator_alone_stopped, "dash", True),
+            ("SIGTERM", lambda shell: self.calculator_ended_by(shell, signal.SIGTERM), "dash", True),
+            ("SIGHUP", lambda shell: self.calculator_ended_by(shell, signal.SIGHUP), "dash", True),
+            ("Ctrl+Z, bg, fg", self.continued_in_the_background, "bash", False),
+            ("no controlling terminal", self.no_controlling_terminal, "dash", False),
+            ("Ctrl+Z, stty, fg", self.mode_changed_while_stopped, "dash", True),
+        )
+        for name, case, shell_name, pinned in rows:
+            with self.subTest(name, shell=shell_name):
+                shell = InteractiveShell(shell_name, pinned)
+                try:
+                    case(shell)
+                finally:
+                    shell.close()
+
+    def ctrl_c_ends_the_loop(self, shell):
+        before = shell.term.mode()
+        run_up_to_the_pause(shell.term, f"for i in 1 2; do {ARGS.program}; done")
+        marker = shell.send(b"\x03")
+        came = shell.term.first_of((b"ready> ", encoded(PROMPT_X, "utf-8")), since=marker)
+        self.assertEqual(came, b"ready> ", "the loop went on")
+        self.assertEqual(shell.mode_at_the_prompt(marker), before, "a mode over the shell's")
+        self.assertIn(b"status:130", shell.run(b'echo "status:$?"'))
+
+    def calculator_alone_stopped(self, shell):
+        before = shell.term.mode()
+        run_up_to_the_pause(shell.term)
+        marker = len(shell.term.screen)
+        for pid in pids_on(shell.term, ARGS.program):
+            os.kill(pid, signal.SIGTSTP)
+        self.assertEqual(shell.mode_at_the_prompt(marker), before, "a mode over the shell's")
+        self.resume_for_one_key(shell, before)
+
+    def calculator_ended_by(self, shell, how):
+        before = shell.term.mode()
+        run_up_to_the_pause(shell.term)
+        marker = len(shell.term.screen)
+        for pid in pids_on(shell.term, ARGS.program):
+            os.kill(pid, how)
+        self.assertEqual(shell.mode_at_the_prompt(marker), before, "a mode over the shell's")
+
+    def continued_in_the_background(self, shell):
+        # bash sends no SIGCONT on fg to a job that runs: a pause left
+        # running in the background would find itself in the line mode.
+        before = shell.term.mode()
+        run_up_to_the_pause(shell.term)
+        self.assertEqual(shell.mode_at_the_prompt(shell.send(b"\x1a")), before)
+        self.resume_for_one_key(shell, before, b"bg; sleep 1; fg\r")
+
+    def no_controlling_terminal(self, shell):
+        before = shell.term.mode()
+        run_up_to_the_pause(shell.term, f"setsid -w {ARGS.program}")
+        marker = len(shell.term.screen)
+        helpers = pids_on(shell.term, ARGS.helper)
+        self.assertTrue(helpers, "no helper running")
+        for pid in helpers:
+            os.kill(pid, signal.SIGKILL)
+        self.assertEqual(shell.mode_at_the_prompt(marker), before, "the one-key mode was left")
+
+    def mode_changed_while_stopped(self, shell):
+        run_up_to_the_pause(shell.term)
+        shell.mode_at_the_prompt(shell.send(b"\x1a"))
+        shell.run(b"stty -ixon")
+        changed = shell.term.mode()
+        self.resume_for_one_key(shell, changed)
+
+    def resume_for_one_key(self, shell, mode_after, command=b"fg\r"):
+        """Brings the stopped pause back with `command`: one key ends it,
+        and the shell's prompt then has `mode_after`."""
+        marker = shell.send(command)
+        self.assertTrue(shell.term.comes(shell.pause_waits), "no one-key wait after fg")
+        shell.send(b"q")
+        self.assertEqual(shell.mode_at_the_prompt(marker), mode_after, "not the mode to put back")
+
+    def test_where_nothing_can_be_stopped_ctrl_z_changes_nothing(self):
+        # The calculator leads the terminal's session, as under xterm -e or
+        # a desktop entry: its process group is orphaned, and the kernel
+        # discards its stops.
+        term = terminal([ARGS.program])
+        answer_up_to_the_pause(term)
+        term.send(b"\x1a")
+        self.assertTrue(term.quiet_for(0.3), term.screen)
+        self.assertTrue(in_one_key_mode(term.mode()), "Ctrl+Z changed the mode")
+        marker = len(term.screen)
+        term.send(b"q")
+        self.assertEqual(term.wait(), 0, term.screen)
+        self.assertFalse(term.screen[marker:].startswith(b"q"), "the key was echoed")
+
+
+def bash_as_sh(argv):
+    """`argv` in a mount namespace of its own where /bin/sh is bash. Bash
+    runs the script, since dash would drop an exported function from the
+    environment."""
+    script = 'mount --bind /bin/bash /bin/sh && exec "$@"'
+    return [shutil.which("unshare") or "unshare", "-m", "bash", "-c", script, "sh"] + argv
+
+
+def bash_can_be_sh():
+    """True where this process may make /bin/sh bash for a command."""
+    if os.geteuid() != 0 or not shutil.which("unshare"):
+        return False
+    shown = subprocess.run(bash_as_sh(["sh", "-c", "echo $BASH_VERSION"]), capture_output=True)
+    return shown.returncode == 0 and shown.stdout.strip() != b""
+
+
+class ShellOfSystem(unittest.TestCase):
+    """Whether std::system's /bin/sh is dash (as on Debian) or bash (as on
+    Fedora or Arch): the pause is ours, and Ctrl+C ends the calculator. The
+    rows of bash need root, for a mount namespace, and are skipped
+    elsewhere."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bash_can_be_sh = bash_can_be_sh()
+
+    def shells(self):
+        """The forms of /bin/sh here: its name, and what runs argv under it."""
+        yield "dash", lambda argv: argv
+        if self.bash_can_be_sh:
+            yield "bash", bash_as_sh
+        else:
+            with self.subTest(sh="bash"):
+                self.skipTest("no root or no unshare: /bin/sh cannot be bash here")
+
+    def test_ctrl_c_and_ctrl_backslash_end_the_calculator_by_their_signal(self):
+        for sh, under_sh in self.shells():
+            for key, how in ((b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)):
+                with self.subTest(sh=sh, signal=how.name):
+                    # The calculator leads its session, so its status is ours.
+                    term = terminal(under_sh([ARGS.program]), before_exec=no_core_dump)
+                    answer_up_to_the_pause(term)
+                    term.send(key)
+                    self.assertEqual(term.wait(), -how, term.screen)
+
+    def test_a_function_named_pause_never_runs(self):
+        if not self.bash_can_be_sh:
+            self.skipTest("no root or no unshare: /bin/sh cannot be bash here")
+        env = dict(base_env(), **{"BASH_FUNC_pause%%": "() { echo 'the wrong pause'; }"})
+        shown = subprocess.run(bash_as_sh(["sh", "-c", "pause"]), env=env, capture_output=True)
+        self.assertIn(b"the wrong pause", shown.stdout, "bash as sh took no function: no test")
+        run = subprocess.run(
+            bash_as_sh([ARGS.program]), input=b"3 4 2", env=env, capture_output=True, timeout=60
+        )
+        self.assertNotIn(b"the wrong pause", run.stdout)
+        self.assertIn(encoded(PAUSE, CP866), run.stdout)
+        self.assertEqual(run.returncode, 0, run.stderr)
 
 
 class Pipes(unittest.TestCase):

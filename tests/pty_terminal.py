@@ -5,6 +5,7 @@ import os
 import pty
 import select
 import signal
+import termios
 import time
 
 
@@ -51,6 +52,31 @@ class Terminal:
             if left <= 0 or (not self._read(left) and self.exited()):
                 raise AssertionError(f"{data!r} not on screen; screen: {self.screen!r}")
         return self.screen[: self.screen.index(data, since)]
+
+    def first_of(self, choices, timeout=10.0, since=0):
+        """Waits until one of `choices` is on screen, after the first
+        `since` bytes; returns the one that came first."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = [(self.screen.find(c, since), c) for c in choices if c in self.screen[since:]]
+            if found:
+                return min(found)[1]
+            left = deadline - time.monotonic()
+            if left <= 0 or (not self._read(left) and self.exited()):
+                raise AssertionError(f"none of {choices!r} on screen; screen: {self.screen!r}")
+
+    def mode(self):
+        """The terminal's mode, as termios.tcgetattr gives it."""
+        return termios.tcgetattr(self.fd)  # the slave's, read on the master
+
+    def comes(self, condition, timeout=10.0):
+        """True once `condition()` holds, reading the screen meanwhile."""
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                return False
+            self._read(0.01)
+        return True
 
     def quiet_for(self, seconds):
         """True when nothing arrives on screen for `seconds`."""
