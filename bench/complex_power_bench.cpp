@@ -1,63 +1,125 @@
-// How long complex_power takes, against the floor of the libm calls it
-// makes and against std::pow of a std::complex<double>, on one table.
+// How long complex_power takes, against the floor of the libm calls and
+// products it makes, and against std::pow of a std::complex<double>, on
+// two tables: powers up to 64, and powers anywhere in 32 bits. After the
+// usual report it prints the ratios, each of two measurements of this run
+// (the medians where repetitions are asked for):
+//
+//   complex_power_bench --benchmark_repetitions=9 \
+//     --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "complex_power.hpp"
 #include "inputs.hpp"
 
 namespace {
 
-const std::vector<cpower::bench::Input>& inputs() {
-  static const auto table = cpower::bench::fixed_inputs();
-  return table;
+using cpower::bench::Input;
+
+const std::vector<Input>& table(const std::string& band) {
+  static const auto small = cpower::bench::small_powers();
+  static const auto large = cpower::bench::large_powers();
+  return band == "small" ? small : large;
 }
 
-void BM_complex_power(benchmark::State& state) {
+// The floor: complex_power's own libm calls and its two last products, on
+// the same arguments, with the modulus for R and no powering. Not inlined,
+// so that it is called as complex_power is, and built as complex_power.cpp
+// is (see CMakeLists.txt).
+[[gnu::noinline]] std::pair<double, double> libm_calls(double x, double y, std::int32_t n) {
+  const double phi = std::atan2(y, x);
+  const double r = std::hypot(x, y);
+  const double Phi = static_cast<double>(n) * phi;
+  return {r * std::cos(Phi), r * std::sin(Phi)};
+}
+
+template <typename Power>
+void run(benchmark::State& state, const std::string& band, Power power) {
+  const std::vector<Input>& inputs = table(band);
   for (auto _ : state) {
-    for (const auto& [x, y, n] : inputs()) {
+    for (const auto& [x, y, n] : inputs) {
       // Non-const lvalues: DoNotOptimize's const-reference form is
       // deprecated, as it may let the compiler drop the work.
-      auto [X, Y] = cpower::complex_power(x, y, n);
+      auto [X, Y] = power(x, y, n);
       benchmark::DoNotOptimize(X);
       benchmark::DoNotOptimize(Y);
     }
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(inputs().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(inputs.size()));
 }
-BENCHMARK(BM_complex_power);
 
-// Only atan2, hypot, cos and sin, with the arguments complex_power gives them.
-void BM_libm_calls(benchmark::State& state) {
-  for (auto _ : state) {
-    for (const auto& [x, y, n] : inputs()) {
-      const double phi = std::atan2(y, x);
-      double r = std::hypot(x, y);
-      const double Phi = static_cast<double>(n) * phi;
-      double c = std::cos(Phi);
-      double s = std::sin(Phi);
-      benchmark::DoNotOptimize(r);
-      benchmark::DoNotOptimize(c);
-      benchmark::DoNotOptimize(s);
+void BM_complex_power(benchmark::State& state, const std::string& band) {
+  run(state, band, cpower::complex_power);
+}
+void BM_libm_calls(benchmark::State& state, const std::string& band) {
+  run(state, band, libm_calls);
+}
+void BM_std_pow(benchmark::State& state, const std::string& band) {
+  run(state, band, [](double x, double y, std::int32_t n) {
+    const std::complex<double> power = std::pow(std::complex<double>(x, y), n);
+    return std::pair{power.real(), power.imag()};
+  });
+}
+
+// The usual report, and each benchmark's time for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
+        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
     }
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(inputs().size()));
-}
-BENCHMARK(BM_libm_calls);
 
-void BM_std_pow(benchmark::State& state) {
-  for (auto _ : state) {
-    for (const auto& [x, y, n] : inputs()) {
-      std::complex<double> power = std::pow(std::complex<double>(x, y), n);
-      benchmark::DoNotOptimize(power);
+  void print_ratios() const {
+    std::printf("\nratios of this run (1 is the floor):\n");
+    for (const std::string band : {"small", "large"}) {
+      print("complex_power / libm_calls", "BM_complex_power", "BM_libm_calls", band);
+      print("std_pow / complex_power", "BM_std_pow", "BM_complex_power", band);
     }
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(inputs().size()));
-}
-BENCHMARK(BM_std_pow);
+
+ private:
+  void print(const char* what, const std::string& over, const std::string& under,
+             const std::string& band) const {
+    const auto top = times_.find(over + "/" + band);
+    const auto bottom = times_.find(under + "/" + band);
+    if (top != times_.end() && bottom != times_.end()) {
+      std::printf("  %-28s |n| %s: %.3f\n", what, band == "small" ? "<= 64  " : "< 2^31 ",
+                  top->second / bottom->second);
+    }
+  }
+
+  std::map<std::string, double> times_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK_CAPTURE(BM_complex_power, small, "small");
+BENCHMARK_CAPTURE(BM_libm_calls, small, "small");
+BENCHMARK_CAPTURE(BM_std_pow, small, "small");
+BENCHMARK_CAPTURE(BM_complex_power, large, "large");
+BENCHMARK_CAPTURE(BM_libm_calls, large, "large");
+BENCHMARK_CAPTURE(BM_std_pow, large, "large");
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}

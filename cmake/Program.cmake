@@ -56,6 +56,9 @@ else()
     COMPLEX_POWER_HELPER_DIR="${COMPLEX_POWER_FULL_HELPER_DIR}")
   add_executable(complex_power_pause src/pause_posix.cpp)
   target_include_directories(complex_power_pause PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  # The helper starts at every pause: plain C library calls, no exceptions,
+  # and so no C++ run time to load.
+  target_compile_options(complex_power_pause PRIVATE -fno-exceptions)
   target_link_libraries(complex_power_calculator PRIVATE complex_power_posix_support)
   target_link_libraries(complex_power_pause PRIVATE complex_power_posix_support)
   set_target_properties(complex_power_calculator PROPERTIES

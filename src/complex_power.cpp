@@ -1,6 +1,8 @@
 #include "complex_power.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace cpower {
 
@@ -10,40 +12,53 @@ namespace {
 //
 // Method: the accumulator starts at b when m is odd, else at 1; then m is
 // shifted right bit by bit, b squared for each further bit and multiplied
-// into the accumulator where the bit is set.
-// Cost: at most 31 squarings and 30 further multiplications.
+// into the accumulator where the bit is set. Where it is clear, the
+// accumulator is multiplied by 1.0 instead, which is exact for every
+// double (a NaN keeps its payload), so the result is the same double as
+// without that multiplication, and no step waits on a branch that the
+// exponent's random bits would make the processor mispredict. The factor
+// is one of the pair {1.0, b}, taken by the bit: a load that compilers keep
+// as it is, where a conditional expression becomes a branch again and a
+// choice of bits by a mask takes b through the integer registers, in the
+// way of the squarings.
+// Cost: at most 31 squarings and 31 further multiplications.
 // Accuracy: a squaring doubles the relative error it is given and adds half
 // an ulp, so the bound grows like m/2 ulp, as for m-1 plain multiplications;
 // in practice the roundings are random and the error is far smaller.
-double binary_power(double b, std::uint32_t m) {
-  double accumulator = (m & 1U) != 0 ? b : 1.0;
+inline double binary_power(double b, std::uint32_t m) {
+  std::array<double, 2> factor = {1.0, b};  // by the lowest bit of m
+  double accumulator = factor[m & 1U];
   while ((m >>= 1U) != 0) {
     b *= b;
-    if ((m & 1U) != 0) {
-      accumulator *= b;
-    }
+    factor[1] = b;
+    accumulator *= factor[m & 1U];
   }
   return accumulator;
 }
 
-}  // namespace
-
-// integer_power(base, n)
-//
-// Method: binary powering of base with |n|, and for n < 0 the reciprocal of
-// that power. |n| is taken as an unsigned 32-bit number, so n = -2^31 gives
-// the exponent 2^31 like any other value.
-// Special cases: n == 0 gives exactly 1 (also for 0, inf and NaN). A zero
-// base with n < 0 gives 1/0 = inf; a power that overflows gives +-inf, and
-// its reciprocal +-0 (even where the true power is a subnormal number).
-// Accuracy: see binary_power; the reciprocal adds half an ulp.
-double integer_power(double base, std::int32_t n) {
+// base^n: binary powering of base with |n|, and for n < 0 the reciprocal
+// of that power. |n| is taken as an unsigned 32-bit number, so n = -2^31
+// gives the exponent 2^31 like any other value.
+inline double power(double base, std::int32_t n) {
   if (n < 0) {
     const std::uint32_t magnitude = 0U - static_cast<std::uint32_t>(n);
     return 1.0 / binary_power(base, magnitude);
   }
   return binary_power(base, static_cast<std::uint32_t>(n));
 }
+
+}  // namespace
+
+// integer_power(base, n)
+//
+// Method: power() above, which complex_power inlines: as an exported
+// function, this one may be interposed in a shared library, and would be
+// called rather than inlined.
+// Special cases: n == 0 gives exactly 1 (also for 0, inf and NaN). A zero
+// base with n < 0 gives 1/0 = inf; a power that overflows gives +-inf, and
+// its reciprocal +-0 (even where the true power is a subnormal number).
+// Accuracy: see binary_power; the reciprocal adds half an ulp.
+double integer_power(double base, std::int32_t n) { return power(base, n); }
 
 // complex_power(x, y, n)
 //
@@ -63,10 +78,13 @@ double integer_power(double base, std::int32_t n) {
 // Accuracy: Phi = n*phi carries |n| times the rounding error of phi, so the
 // absolute error of the angle grows like |n| ulp(pi); parts that should be
 // exactly zero come out as residues of order R*1e-16.
+// Speed: the libm calls and the powering; the two last products are kept
+// apart (the build does not vectorise this file), as a load of both of
+// sincos's results at once would wait for its two stores.
 std::pair<double, double> complex_power(double x, double y, std::int32_t n) {
   const double phi = std::atan2(y, x);
   const double r = std::hypot(x, y);
-  const double R = integer_power(r, n);
+  const double R = power(r, n);
   const double Phi = static_cast<double>(n) * phi;
   const double X = R * std::cos(Phi);
   const double Y = R * std::sin(Phi);

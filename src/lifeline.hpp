@@ -12,6 +12,11 @@ namespace cpower {
 
 inline constexpr const char* kLifelineVariable = "COMPLEX_POWER_LIFELINE";
 
+// The helper's request to press a key as the calculator's screen shows it,
+// where standard output is a terminal: the helper then writes it as it is,
+// with no locale or converter of its own to start.
+inline constexpr const char* kRequestVariable = "COMPLEX_POWER_REQUEST";
+
 // In the calculator, before std::system("pause"): makes the pipe, on
 // numbers above the standard streams', nonblocking, and names its read end
 // in the environment. Both ends stay open until the process ends, which is

@@ -101,12 +101,16 @@ class OutputWatch final : public std::streambuf {
 
 int main() {
   constexpr int kOutputFailed = 2;
+  // A pipe gives up to 64 KiB a read, where the C library would ask for
+  // 4 KiB; a terminal gives a line a read whatever the size.
+  constexpr std::size_t kInputBuffer = std::size_t{1} << 16U;
+  std::setvbuf(stdin, nullptr, _IOFBF, kInputBuffer);
   const cpower::Console console;
   OutputWatch output(std::cout);
   int status = cpower::run_dialogue(std::cin, std::cout, std::cerr);
 
   // Keeps the console window open, on the result or on the error alike.
-  output.watch_during([] { cpower::run_pause(std::cerr); });
+  output.watch_during([&console] { cpower::run_pause(console, std::cerr); });
 
   // The result, still buffered on a file or a pipe, leaves now, after the
   // pause's request; a result that could not be written is no success.

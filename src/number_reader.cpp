@@ -105,6 +105,31 @@ class FileBytes {
   void take() { looked_ = false; }
   [[nodiscard]] int error() const { return error_; }
 
+  // Takes a run of digits, and tells how many and whether any is not 0.
+  // Where the C library's stream buffer is known (glibc's, as gnulib's
+  // freadptr knows it), the digits that stand in it are taken there in one
+  // pass, as getc itself would take them one by one.
+  std::pair<std::int64_t, bool> take_digits() {
+    std::int64_t count = 0;
+    unsigned not_zero = 0;  // the bits of any digit but 0
+    for (int c = peek(); is_digit(c); c = peek()) {
+      take();
+      ++count;
+      not_zero |= static_cast<unsigned>(c - '0');
+#ifdef __GLIBC__
+      const char* const start = file_->_IO_read_ptr;
+      const char* next = start;
+      for (; next != file_->_IO_read_end && is_digit(*next); ++next) {
+        not_zero |= static_cast<unsigned>(*next - '0');
+      }
+      count += next - start;
+      file_->_IO_read_ptr =
+          const_cast<char*>(next);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+#endif
+    }
+    return {count, not_zero != 0};
+  }
+
  private:
   std::FILE* file_;
   int next_ = EOF;
@@ -188,6 +213,17 @@ class LongDecimal {
     }
   }
 
+  // True once every digit to keep is there: any further one is dropped.
+  [[nodiscard]] bool full() const { return kept_ == kKeptDigits; }
+
+  // `count` digits dropped before the point, or after it; `nonzero` when
+  // any of them is not 0.
+  void drop_integer_digits(std::int64_t count, bool nonzero) {
+    point_ += count;
+    sticky_ = sticky_ || nonzero;
+  }
+  void drop_fraction_digits(bool nonzero) { sticky_ = sticky_ || nonzero; }
+
   void add_exponent_digit(int digit) {
     exponent_ =
         exponent_ > (kExponentLimit - 9) / 10 ? kExponentLimit : (exponent_ * 10) + (digit - '0');
@@ -264,6 +300,24 @@ int take_if(Source& source, Fits fits) {
   return c;
 }
 
+// Takes a run of digits that can only be dropped, with no more work each
+// than a long number needs: returns how many, and whether any is not 0.
+template <typename Source>
+std::pair<std::int64_t, bool> take_dropped_digits(Source& source) {
+  if constexpr (requires { source.take_digits(); }) {
+    return source.take_digits();
+  } else {
+    std::int64_t count = 0;
+    bool nonzero = false;
+    for (int c = source.peek(); is_digit(c); c = source.peek()) {
+      nonzero = nonzero || c != '0';
+      ++count;
+      source.take();
+    }
+    return {count, nonzero};
+  }
+}
+
 template <typename Source>
 Scanned<double> scan_double(Source& source) {
   LongDecimal number;
@@ -274,11 +328,18 @@ Scanned<double> scan_double(Source& source) {
   while (const int digit = take_if(source, is_digit)) {
     number.add_integer_digit(digit);
     has_digits = true;
+    if (number.full()) {
+      const auto [count, nonzero] = take_dropped_digits(source);
+      number.drop_integer_digits(count, nonzero);
+    }
   }
   if (take_if(source, is_point) != 0) {
     while (const int digit = take_if(source, is_digit)) {
       number.add_fraction_digit(digit);
       has_digits = true;
+      if (number.full()) {
+        number.drop_fraction_digits(take_dropped_digits(source).second);
+      }
     }
   }
   // An exponent mark is taken after a digit even when no digits follow;

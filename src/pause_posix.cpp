@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -69,11 +70,16 @@ Wait take_one_byte(int fd, int lifeline) {
 }
 
 // Writes the request, converted for the screen when `fd` is a terminal, as
-// the calculator converts its own texts.
+// the calculator converts its own texts: as the calculator hands it over,
+// or, run by itself, converted here.
 void write_request(int fd) {
   constexpr std::string_view request = cpower::texts::press_any_key.view();
   if (isatty(fd) == 0) {
     write_all(fd, request.data(), request.size());
+    return;
+  }
+  if (const char* handed_over = std::getenv(cpower::kRequestVariable)) {
+    write_all(fd, handed_over, std::strlen(handed_over));
     return;
   }
   std::array<char, request.size() * cpower::TerminalCharset::kMaxForm> shown{};

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "screen.hpp"
@@ -31,6 +32,11 @@ class Console {
   Console& operator=(Console&&) = delete;
   ~Console() = default;
 
+  // The pause's request as standard output's screen shows it, for a pause
+  // of the program's own to write as it is; empty where standard output is
+  // a file or a pipe, or where the system's pause writes its own.
+  [[nodiscard]] const std::string& pause_request() const { return pause_request_; }
+
  private:
   // Shows `stream` through `buffer` while it lives.
   class Redirect {
@@ -51,6 +57,7 @@ class Console {
 
   ScreenLine out_line_;
   ScreenLine err_line_;  // unused where standard error shares out_line_
+  std::string pause_request_;
   std::optional<Redirect> out_;
   std::optional<Redirect> err_;
 };
@@ -59,11 +66,12 @@ class Console {
 // ended. It is our pause: on Windows the command interpreter's own; on
 // Linux the helper of that name installed for the program, whose folder
 // goes first on PATH. Where no such folder can be found, PATH finds no
-// "pause" at all, and a line on `err` says so. On Linux the calculator
-// holds the terminal in the one-key mode meanwhile (terminal_mode.hpp), and
-// a pause that Ctrl+C or Ctrl+\ ended ends the calculator by that signal,
-// as at a Windows console.
-void run_pause(std::ostream& err);
+// "pause" at all, and a line on `err` says so. On Linux the helper gets
+// its request as `console` shows it, so that it needs no locale of its
+// own; the calculator holds the terminal in the one-key mode meanwhile
+// (terminal_mode.hpp), and a pause that Ctrl+C or Ctrl+\ ended ends the
+// calculator by that signal, as at a Windows console.
+void run_pause(const Console& console, std::ostream& err);
 
 // The error that the system kept for a close of `file` (a file on NFS), as
 // closing a duplicate of its descriptor reports it, or 0; `file` itself

@@ -119,6 +119,9 @@ Console::Console() {
   err_line_.echoes_input = echoes && in_terminal == err_terminal;
   if (out_terminal) {
     out_.emplace(std::cout, std::make_unique<TerminalBuffer>(stdout, charset, out_line_));
+    constexpr std::string_view request = texts::press_any_key.view();
+    pause_request_.resize(request.size() * TerminalCharset::kMaxForm);
+    pause_request_.resize(charset.convert(request, pause_request_.data()));
   }
   if (err_terminal) {
     ScreenLine& line = err_terminal == out_terminal ? out_line_ : err_line_;
@@ -173,9 +176,14 @@ void end_as_the_pause_did(int status) {
 
 }  // namespace
 
-void run_pause(std::ostream& err) {
+void run_pause(const Console& console, std::ostream& err) {
   const int lifeline = hand_out_lifeline();
   find_own_pause(err);
+  if (console.pause_request().empty()) {
+    unsetenv(kRequestVariable);
+  } else {
+    setenv(kRequestVariable, console.pause_request().c_str(), 1);
+  }
   // Where /bin/sh is bash, a function named pause that it was handed
   // (as bash exports them, in any version's form) would run instead.
   unsetenv("BASH_FUNC_pause%%");

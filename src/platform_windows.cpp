@@ -95,7 +95,9 @@ Console::Console() {
 // The command interpreter has "pause" built in, and a console has no mode
 // for it to leave changed. A fixed command, no input of the user's in it;
 // its result is not used.
-void run_pause(std::ostream& /*err*/) { [[maybe_unused]] const int ignored = std::system("pause"); }
+void run_pause(const Console& /*console*/, std::ostream& /*err*/) {
+  [[maybe_unused]] const int ignored = std::system("pause");
+}
 
 int close_error(std::FILE* file) {
   const int copy = _dup(_fileno(file));

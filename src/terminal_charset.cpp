@@ -4,9 +4,14 @@
 #include <langinfo.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale is POSIX, not in <clocale>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
+
+#include "cp866_unicode.hpp"
 
 namespace cpower {
 
@@ -40,9 +45,61 @@ const char* locale_name() {
   return "";
 }
 
+// True for UTF-8 by any of its names: "UTF-8", "utf8", in any case.
+bool names_utf8(std::string_view charset) {
+  std::string_view rest = charset;
+  for (const char c : std::string_view("utf")) {
+    if (rest.empty() || std::tolower(static_cast<unsigned char>(rest.front())) != c) {
+      return false;
+    }
+    rest.remove_prefix(1);
+  }
+  if (!rest.empty() && rest.front() == '-') {
+    rest.remove_prefix(1);
+  }
+  return rest == "8";
+}
+
+// The character set that the name of a locale says: the part after the
+// dot and before any modifier ("ru_RU.KOI8-R@latin"). (No substr, which
+// could throw: the helper needs no C++ run time.)
+std::string_view charset_in_name(std::string_view locale) {
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) {
+    return {};
+  }
+  const char* start = locale.data() + dot + 1;
+  const std::string_view charset(start, locale.size() - dot - 1);
+  return {start, std::min(charset.find('@'), charset.size())};
+}
+
+// The UTF-8 form of a Unicode character of the Basic Multilingual Plane.
+std::size_t utf8_of(char16_t code, char* out) {
+  if (code < 0x80) {
+    out[0] = static_cast<char>(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    out[0] = static_cast<char>(0xC0U | (code >> 6U));
+    out[1] = static_cast<char>(0x80U | (code & 0x3FU));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0U | (code >> 12U));
+  out[1] = static_cast<char>(0x80U | ((code >> 6U) & 0x3FU));
+  out[2] = static_cast<char>(0x80U | (code & 0x3FU));
+  return 3;
+}
+
 }  // namespace
 
 TerminalCharset TerminalCharset::of_user_locale() {
+  // Most terminals' locales say so in their names, and the C locale's ASCII
+  // cannot show Russian: both mean UTF-8, for which no locale needs to be
+  // loaded and no converter opened.
+  const std::string_view locale = locale_name();
+  if (locale.empty() || locale == "C" || locale == "POSIX" || names_utf8(charset_in_name(locale))) {
+    return TerminalCharset(kUtf8);
+  }
   std::array<char, 64> name{};
   const auto keep = [&name](const char* text, std::size_t length) {
     if (length < name.size()) {
@@ -57,10 +114,11 @@ TerminalCharset TerminalCharset::of_user_locale() {
       keep(charset, std::strlen(charset));
     }
     freelocale(user);
-  } else if (const char* dot = std::strchr(locale_name(), '.'); dot != nullptr) {
+  } else {
     // Not installed here (common after ssh from another machine): the name
     // says it, "ru_RU.KOI8-R@modifier".
-    keep(dot + 1, std::strcspn(dot + 1, "@"));
+    const std::string_view charset = charset_in_name(locale);
+    keep(charset.data(), charset.size());
   }
   if (name[0] != '\0' && iconv_knows(name.data())) {
     // A terminal's set writes ASCII as ASCII; one that does not (UTF-16,
@@ -77,6 +135,14 @@ TerminalCharset::TerminalCharset(const char* charset) {
   for (std::size_t byte = 0; byte < forms_.size(); ++byte) {
     forms_[byte].bytes[0] = static_cast<char>(byte);
     forms_[byte].size = 1;
+  }
+  if (names_utf8(charset)) {  // from the table of our own
+    for (std::size_t byte = 0x80; byte < forms_.size(); ++byte) {
+      Form& form = forms_[byte];
+      form.size = utf8_of(unicode_of_cp866(static_cast<unsigned char>(byte)), form.bytes.data());
+    }
+    identity_ = false;
+    return;
   }
   iconv_t converter = open_from_cp866(charset);
   if (!opened(converter)) {

@@ -18,15 +18,19 @@ class TerminalCharset {
 
   // The character set of the user's locale, as LC_ALL, LC_CTYPE and LANG
   // name it, found without setting the program's own locale (numbers are
-  // read and printed in the "C" locale whatever these say). A locale that
-  // is not installed gives the part of its name after the dot
-  // ("ru_RU.KOI8-R"); the C locale, a name iconv does not know, or a set
-  // that does not write ASCII as ASCII (UTF-16) gives UTF-8.
+  // read and printed in the "C" locale whatever these say). A name that
+  // says UTF-8 ("ru_RU.UTF-8", "C.utf8") is taken at its word, with no
+  // locale loaded, and so is the C locale, whose ASCII cannot show Russian:
+  // UTF-8. Any other locale is asked for its set; one that is not
+  // installed gives the part of its name after the dot ("ru_RU.KOI8-R"); a
+  // name iconv does not know, or a set that does not write ASCII as ASCII
+  // (UTF-16), gives UTF-8.
   static TerminalCharset of_user_locale();
 
-  // The form of every code page 866 byte in `charset`, made once with
-  // iconv. A character that the set lacks becomes "?". A set that iconv
-  // does not know leaves every byte as it is.
+  // The form of every code page 866 byte in `charset`: for UTF-8 from the
+  // program's own table (cp866_unicode.hpp), for any other set made once
+  // with iconv. A character that the set lacks becomes "?". A set that
+  // iconv does not know leaves every byte as it is.
   explicit TerminalCharset(const char* charset);
 
   // True when every byte stands for itself, as in code page 866 itself:

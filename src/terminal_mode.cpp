@@ -161,7 +161,7 @@ OneKeyMode::OneKeyMode(int told) {
     told_fd = told;
     stops_are_discarded = getsid(0) == getpgrp();
     for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-      const int signal_number = kHandledSignals.at(i);
+      const int signal_number = kHandledSignals[i];
       struct sigaction action = {};
       action.sa_mask = handled;  // but never SIGTTOU (see set_mode_if_ours)
       if (i < kEndingSignals) {
@@ -171,8 +171,8 @@ OneKeyMode::OneKeyMode(int told) {
         action.sa_handler = signal_number == SIGTSTP ? stop : resume;
         action.sa_flags = SA_RESTART;
       }
-      sigaction(signal_number, nullptr, &saved_actions.at(i));
-      if (saved_actions.at(i).sa_handler != SIG_IGN) {  // as under nohup or trap '' INT
+      sigaction(signal_number, nullptr, &saved_actions[i]);
+      if (saved_actions[i].sa_handler != SIG_IGN) {  // as under nohup or trap '' INT
         sigaction(signal_number, &action, nullptr);
       }
     }
@@ -190,7 +190,7 @@ OneKeyMode::~OneKeyMode() {
   sigprocmask(SIG_BLOCK, &handled, &mask);
   put_back();
   for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-    sigaction(kHandledSignals.at(i), &saved_actions.at(i), nullptr);
+    sigaction(kHandledSignals[i], &saved_actions[i], nullptr);
   }
   told_fd = -1;
   sigprocmask(SIG_SETMASK, &mask, nullptr);  // what came meanwhile acts as it did before

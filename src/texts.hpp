@@ -28,6 +28,12 @@ std::ostream& operator<<(std::ostream& out, const Cp866Text<N>& text) {
 
 namespace detail {
 
+// Not constexpr: a text that calls one of these cannot be made at compile
+// time, and the compiler names the function in its error. (No throw, which
+// the pause helper, built without exceptions, could not compile.)
+void character_outside_code_page_866s_cyrillic_letters_and_ascii();
+void only_one_and_two_byte_utf8_sequences_are_expected();
+
 // Code page 866 of one Unicode code point: ASCII as it is, А-п at 0x80-0xAF,
 // р-я at 0xE0-0xEF, Ё 0xF0 and ё 0xF1.
 consteval char cp866_of(char32_t code) {
@@ -46,7 +52,8 @@ consteval char cp866_of(char32_t code) {
   if (code == U'ё') {
     return static_cast<char>(0xF1);
   }
-  throw "character outside code page 866's Cyrillic letters and ASCII";
+  character_outside_code_page_866s_cyrillic_letters_and_ascii();
+  return '?';
 }
 
 }  // namespace detail
@@ -61,7 +68,7 @@ consteval Cp866Text<N> cp866(
     char32_t code = lead;
     if (lead >= 0x80) {
       if ((lead & 0xE0U) != 0xC0U || i + 2 >= N) {
-        throw "only one- and two-byte UTF-8 sequences are expected";
+        detail::only_one_and_two_byte_utf8_sequences_are_expected();
       }
       code = ((lead & 0x1FU) << 6U) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3FU);
       i += 2;

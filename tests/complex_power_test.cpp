@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +18,8 @@ using cpower::integer_power;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
+const double kPayloadNaN = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0012'3456});
+const double kSignallingNaN = std::bit_cast<double>(std::uint64_t{0x7FF4'0000'0000'0789});
 
 std::uint64_t bits_of(double value) {
   std::uint64_t bits = 0;
@@ -33,18 +37,19 @@ Expected near(double value) { return {Expected::near, value}; }
 const Expected kResidue{Expected::residue, 0.0};  // tiny but not zero
 const Expected kNotANumber{Expected::not_a_number, kNaN};
 
-void expect_part(const char* name, double actual, const Expected& expected) {
+// `tolerance` is for near and residue: the error allowed in either part.
+void expect_part(const char* name, double actual, const Expected& expected, double tolerance) {
   SCOPED_TRACE(name);
   switch (expected.kind) {
     case Expected::exactly:  // to the bit: the sign of a zero or infinity counts
       EXPECT_EQ(bits_of(actual), bits_of(expected.value)) << actual << " vs " << expected.value;
       break;
     case Expected::near:
-      EXPECT_NEAR(actual, expected.value, 4e-16 * std::abs(expected.value));
+      EXPECT_NEAR(actual, expected.value, tolerance);
       break;
     case Expected::residue:
       EXPECT_NE(actual, 0.0);
-      EXPECT_LT(std::abs(actual), 1e-15);
+      EXPECT_LE(std::abs(actual), tolerance);
       break;
     case Expected::not_a_number:
       EXPECT_TRUE(std::isnan(actual)) << actual;
@@ -59,6 +64,16 @@ struct PowerCase {
   Expected X;
   Expected Y;
 };
+
+// Normwise, as the accuracy measurement counts errors: k |n| units of
+// 2^-53 |z^n| (about an ulp of the result's modulus), so that the last
+// bits of another correct libm's atan2, cos and sin pass too. The angle
+// n*phi carries |n| times the error of phi.
+double tolerance_of(const PowerCase& c) {
+  constexpr double kUnitsPerPower = 8;
+  const double modulus = std::pow(std::hypot(c.x, c.y), static_cast<double>(c.n));
+  return kUnitsPerPower * std::max(1.0, std::abs(static_cast<double>(c.n))) * 0x1p-53 * modulus;
+}
 
 TEST(ComplexPower, MatchesTheTable) {
   const PowerCase cases[] = {
@@ -88,8 +103,8 @@ TEST(ComplexPower, MatchesTheTable) {
   for (const PowerCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << " + " << c.y << "i)^" << c.n);
     const auto [X, Y] = complex_power(c.x, c.y, c.n);
-    expect_part("X", X, c.X);
-    expect_part("Y", Y, c.Y);
+    expect_part("X", X, c.X, tolerance_of(c));
+    expect_part("Y", Y, c.Y, tolerance_of(c));
   }
 }
 
@@ -125,6 +140,18 @@ TEST(IntegerPower, MatchesTheTableToTheBit) {
       {-1, kMinInt, 1},
       {-1, std::numeric_limits<std::int32_t>::max(), -1},
       {0.5, kMinInt, kInf},
+      // Where the powering multiplies by 1.0 for a clear bit, that must
+      // change no bit: a NaN keeps its payload (a signalling one too) and
+      // its sign, a zero its sign.
+      {kPayloadNaN, 1, kPayloadNaN},
+      {kSignallingNaN, 1, kSignallingNaN},
+      {-kPayloadNaN, 1, -kPayloadNaN},
+      {kPayloadNaN, 4, kPayloadNaN},
+      {kPayloadNaN, 0, 1},
+      {-0.0, 3, -0.0},
+      {-0.0, 4, 0.0},
+      {-0.0, 5, -0.0},
+      {-0.0, -4, kInf},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.base << "^" << c.n);

@@ -395,6 +395,16 @@ TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
     EXPECT_EQ(reader.read_double(value).status, c.result);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(rest_of(in), " 7");
+    // The C stream's path takes long runs of digits from its buffer in
+    // place, across many refills of it.
+    if (c.count <= kMillion) {
+      SCOPED_TRACE("C stream");
+      Input input(Path::c_stream, c.head + std::string(c.count, c.fill) + c.tail);
+      value = kUntouched;
+      EXPECT_EQ(NumberReader(input.stream()).read_double(value).status, c.result);
+      EXPECT_EQ(value, c.value);
+      EXPECT_EQ(input.rest(), " 7");
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #include "terminal_charset.hpp"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -43,6 +45,29 @@ TEST(TerminalCharset, ConvertsEveryByteToTheSet) {
   }
 }
 
+// UTF-8 comes from the program's own table, without iconv: the same bytes
+// as iconv's for every byte of code page 866.
+TEST(TerminalCharset, MakesUtf8AsIconvDoes) {
+  iconv_t converter = iconv_open("UTF-8", "IBM866");
+  ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
+  for (const char* name : {"UTF-8", "utf8"}) {
+    SCOPED_TRACE(name);
+    const TerminalCharset charset(name);
+    for (int byte = 0; byte < 256; ++byte) {
+      char in = static_cast<char>(byte);
+      std::array<char, TerminalCharset::kMaxForm> out{};
+      char* in_next = &in;
+      char* out_next = out.data();
+      std::size_t in_left = 1;
+      std::size_t out_left = out.size();
+      ASSERT_NE(iconv(converter, &in_next, &in_left, &out_next, &out_left), std::size_t(-1));
+      const std::string_view expected(out.data(), static_cast<std::size_t>(out_next - out.data()));
+      EXPECT_EQ(converted(charset, std::string_view(&in, 1)), expected) << "byte " << byte;
+    }
+  }
+  iconv_close(converter);
+}
+
 // The locale's set, from the environment, without setting the locale.
 class UserLocale : public testing::Test {
  protected:
@@ -75,6 +100,8 @@ TEST_F(UserLocale, NamesTheSetOrFallsBackToUtf8) {
   };
   const Case cases[] = {
       {"C.UTF-8", nullptr, "UTF-8"},
+      {nullptr, "ru_RU.utf8", "UTF-8"},
+      {nullptr, "POSIX", "UTF-8"},
       {nullptr, nullptr, "UTF-8"},  // the C locale
       {"", "C", "UTF-8"},
       // Not installed: the name after the dot, before any modifier.
