@@ -38,9 +38,7 @@ function(complex_power_gzip file)
   set(ENV{SOURCE_DATE_EPOCH} "${builder_epoch}")
 endfunction()
 
-if(WIN32)
-  install(FILES README.md LICENSE DESTINATION . COMPONENT runtime)
-else()
+if(NOT WIN32)
   # The desktop's menu entry: a terminal that stays open on the answer until
   # the pause's key, as a double click does on Windows.
   install(FILES packaging/complex-power.desktop
@@ -152,38 +150,7 @@ file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
 endif()
 ")
 if(WIN32)
-  set(CPACK_COMPONENTS_ALL runtime)
-  set(CPACK_ARCHIVE_RUNTIME_FILE_NAME complex-power-${PROJECT_VERSION}-win32)
-  # cpack -G NSIS: complex-power-VERSION-win32.exe, an installer into
-  # Program Files with a Start-menu shortcut of the program's Russian name
-  # and an entry in "Programs and Features". Unicode, for that name.
-  set(CPACK_PACKAGE_FILE_NAME complex-power-${PROJECT_VERSION}-win32)
-  set(CPACK_PACKAGE_INSTALL_DIRECTORY complex-power)
-  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY complex-power)
-  set(CPACK_NSIS_PACKAGE_NAME "Степень комплексного числа (complex-power)")
-  set(CPACK_NSIS_DISPLAY_NAME "Степень комплексного числа (complex-power)")
-  set(CPACK_PACKAGE_EXECUTABLES complex-power "Степень комплексного числа")
-  set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\complex-power.exe")
-  # CPack's own script template, made Unicode by its first command; CPack
-  # takes a template from its module path before its own.
-  file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in nsis_template)
-  string(FIND "${nsis_template}" "\n" first_line_end)
-  math(EXPR first_line_end "${first_line_end} + 1")
-  string(SUBSTRING "${nsis_template}" 0 ${first_line_end} nsis_head)
-  string(SUBSTRING "${nsis_template}" ${first_line_end} -1 nsis_rest)
-  file(WRITE ${PROJECT_BINARY_DIR}/nsis/NSIS.template.in
-    "${nsis_head}\n  ; The Start menu's shortcut has a Russian name.\n  Unicode true\n${nsis_rest}")
-  set(CPACK_MODULE_PATH ${PROJECT_BINARY_DIR}/nsis)
-  if(COMPLEX_POWER_ICON)
-    set(CPACK_NSIS_MUI_ICON ${COMPLEX_POWER_ICON})
-    set(CPACK_NSIS_MUI_UNIICON ${COMPLEX_POWER_ICON})
-  endif()
-  # The uninstaller removes the key of the install folder and then the
-  # vendor's key above it, which CPack's own steps leave empty behind.
-  # (CPackConfig.cmake takes the text once more through CMake's escapes.)
-  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
-  DeleteRegKey SHCTX \\\"Software\\\\${COMPLEX_POWER_VENDOR}\\\\complex-power\\\"
-  DeleteRegKey /ifempty SHCTX \\\"Software\\\\${COMPLEX_POWER_VENDOR}\\\"")
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackages.cmake)
 else()
   set(CPACK_COMPONENTS_ALL runtime development)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

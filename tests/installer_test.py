@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The Windows installer under Wine, in a fresh prefix of its own: a silent
-install makes the Start-menu shortcut, a working program and the entry in
-"Programs and Features"; a silent uninstall leaves nothing of the program,
-no file, folder or registry key. And the program and the installer carry
-the version resource and the icon.
+install makes the Start-menu shortcuts, a working program, the guide and
+the licence as Windows text files, and the entry in "Programs and
+Features"; a silent uninstall leaves nothing of the program, no file,
+folder or registry key. The installer's script lets nothing be left out
+and brands it as ours. And the program and the installer carry the version
+resource and the icon, whose largest frame is compressed.
 
   installer_test.py --windows-build DIR --out DIR --version VERSION [--wine WINE]
 """
@@ -12,13 +14,21 @@ import glob
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 
 ARGS = None
-SHORTCUT = "Степень комплексного числа.lnk"
+# The Start menu's shortcuts, and what each opens, in the install folder.
+SHORTCUTS = {
+    "Степень комплексного числа.lnk": r"bin\complex-power.exe",
+    "Справка.lnk": "README.txt",
+    "Удалить.lnk": "Uninstall.exe",
+}
+# What Notepad reads as UTF-8, line by line.
+WINDOWS_TEXTS = ("README.txt", "LICENSE.txt")
 
 
 class Prefix:
@@ -71,6 +81,35 @@ def resources(path):
     return subprocess.run(["wrestool", "-l", path], capture_output=True, check=True, text=True).stdout
 
 
+def resource(path, kind, name=None):
+    """The bytes of the resource of type KIND and name NAME, or of the first
+    of that type."""
+    argv = ["wrestool", "--extract", "--raw", f"--type={kind}", path]
+    if name is not None:
+        argv.insert(-1, f"--name={name}")
+    return subprocess.run(argv, capture_output=True, check=True).stdout
+
+
+def version_strings(path):
+    """The version resource's strings, as Explorer's Properties, Details show them."""
+    text = resource(path, 16).decode("utf-16-le", "replace")
+    names = ("ProductName", "ProductVersion", "FileVersion", "FileDescription", "CompanyName", "LegalCopyright")
+    found = {name: re.search(name + r"\x00+([^\x00]+)", text) for name in names}
+    return {name: match.group(1) for name, match in found.items() if match}
+
+
+def icon_frames(path):
+    """(size, first bytes) of each frame of the icon, from its group's
+    directory: 6 bytes, then 14 an entry, a width of 0 meaning 256."""
+    group = resource(path, 14)
+    count = struct.unpack_from("<H", group, 4)[0]
+    frames = []
+    for entry in range(count):
+        width, ident = group[6 + 14 * entry], struct.unpack_from("<H", group, 6 + 14 * entry + 12)[0]
+        frames.append((width or 256, resource(path, 3, ident)[:8]))
+    return sorted(frames)
+
+
 def make_installer():
     subprocess.run(
         ["cpack", "-G", "NSIS", "--config", os.path.join(ARGS.windows_build, "CPackConfig.cmake"),
@@ -78,6 +117,23 @@ def make_installer():
         check=True, capture_output=True,
     )  # fmt: skip
     return os.path.join(ARGS.out, f"complex-power-{ARGS.version}-win32.exe")
+
+
+def installer_script():
+    """The script that CPack made and makensis compiled."""
+    path = os.path.join(ARGS.out, "_CPack_Packages", "win32", "NSIS", "project.nsi")
+    with open(path, encoding="utf-8-sig") as script:
+        return script.read()
+
+
+def assert_windows_text(test, path):
+    """UTF-8 with a byte-order mark, and CR LF at every line's end."""
+    with open(path, "rb") as text:
+        data = text.read()
+    test.assertTrue(data.startswith(b"\xef\xbb\xbf"), f"{path}: no byte-order mark")
+    data.decode("utf-8")
+    test.assertEqual(data.count(b"\n"), data.count(b"\r\n"), f"{path}: a line ends in LF alone")
+    test.assertEqual(data.count(b"\r"), data.count(b"\r\n"), f"{path}: a CR alone")
 
 
 class Installer(unittest.TestCase):
@@ -99,14 +155,24 @@ class Installer(unittest.TestCase):
             self.assertTrue(values.get("DisplayName"), entry)
             self.assertTrue(values.get("DisplayIcon", "").endswith(r"\bin\complex-power.exe"), entry)
             uninstaller = values["UninstallString"].strip('"')
-            exe = uninstaller.rsplit("\\", 1)[0] + r"\bin\complex-power.exe"
+            folder = uninstaller.rsplit("\\", 1)[0]
+            exe = folder + r"\bin\complex-power.exe"
 
-            # The Start menu's shortcut names the installed program.
-            shortcuts = glob.glob(prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu",
-                                                 "Programs", "*", SHORTCUT))  # fmt: skip
-            self.assertEqual(len(shortcuts), 1, "no Start-menu shortcut")
-            with open(shortcuts[0], "rb") as link:
-                self.assertIn(exe.encode("ascii"), link.read())
+            # The Start menu's shortcuts name the installed program, the
+            # guide and the uninstaller.
+            for name, target in SHORTCUTS.items():
+                with self.subTest(shortcut=name):
+                    shortcuts = glob.glob(prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu",
+                                                         "Programs", "*", name))  # fmt: skip
+                    self.assertEqual(len(shortcuts), 1, "no such Start-menu shortcut")
+                    with open(shortcuts[0], "rb") as link:
+                        self.assertIn(f"{folder}\\{target}".encode("ascii"), link.read())
+
+            # The guide and the licence, as Notepad reads them.
+            installed = prefix.drive_c(*folder.split(":\\", 1)[1].split("\\"))
+            for name in WINDOWS_TEXTS:
+                with self.subTest(text=name):
+                    assert_windows_text(self, os.path.join(installed, name))
 
             # The installed program computes.
             output = prefix.run(exe, data=b"3 4 2").stdout.decode("cp866", "replace")
@@ -128,17 +194,32 @@ class Installer(unittest.TestCase):
 
     def test_program_and_installer_carry_version_and_icon(self):
         exe = os.path.join(ARGS.windows_build, "bin", "complex-power.exe")
-        listed = resources(exe)
-        self.assertIn("type=version", listed)
-        self.assertIn("type=group_icon", listed)
-        self.assertIn("type=group_icon", resources(make_installer()))
-        version = subprocess.run(
-            ["wrestool", "--extract", "--raw", "--type=16", exe], capture_output=True, check=True
-        ).stdout.decode("utf-16-le", "replace")
+        installer = make_installer()
+        self.assertIn("type=group_icon", resources(installer))
+
+        # The installer tells the same product, version and makers as the
+        # program, and what it is itself.
+        program = version_strings(exe)
         for name in ("FileVersion", "ProductVersion"):
-            found = re.search(name + r"\x00+([0-9.]+)", version)
-            self.assertIsNotNone(found, f"no {name}")
-            self.assertEqual(found.group(1), ARGS.version, name)
+            self.assertEqual(program.get(name), ARGS.version, name)
+        setup = version_strings(installer)
+        for name in ("ProductName", "ProductVersion", "FileVersion", "CompanyName", "LegalCopyright"):
+            self.assertEqual(setup.get(name), program.get(name), name)
+        self.assertIn("FileDescription", setup)
+
+        # The 256-pixel frame is PNG, the small ones are there.
+        frames = icon_frames(exe)
+        self.assertEqual([size for size, _ in frames], [16, 32, 48, 256])
+        self.assertTrue(frames[-1][1].startswith(b"\x89PNG"), "the largest frame is no PNG")
+
+    def test_installer_script_installs_everything_and_is_branded(self):
+        make_installer()
+        script = installer_script()
+        # Nothing to untick: no page of components.
+        page = re.search(r"(?im)^\s*(!insertmacro\s+MUI_PAGE_COMPONENTS|Page\s+components)\b", script)
+        self.assertIsNone(page, "a page of components")
+        branding = re.findall(r"(?m)^\s*BrandingText\s+(.*?)\s*$", script)
+        self.assertEqual(branding, [f'"complex-power {ARGS.version}"'])
 
 
 def main():

@@ -1,5 +1,6 @@
 # Makes the zip of the Windows build and checks that it holds the .exe, the
-# README and the licence, and no development files.
+# guide and the licence, and no development files; the two texts as
+# Notepad reads them, UTF-8 with a byte-order mark and CR LF line ends.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND cpack -G ZIP --config ${WINDOWS_BUILD}/CPackConfig.cmake -B ${OUT}
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
@@ -10,6 +11,23 @@ string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "/$")
 list(SORT entries)
-if(NOT entries STREQUAL "LICENSE;README.md;bin/complex-power.exe")
+if(NOT entries STREQUAL "LICENSE.txt;README.txt;bin/complex-power.exe")
   message(FATAL_ERROR "the zip holds: ${entries}")
 endif()
+
+set(unpacked ${OUT}/unpacked)
+file(MAKE_DIRECTORY ${unpacked})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${unpacked}
+  COMMAND_ERROR_IS_FATAL ANY)
+# Byte by byte, " ef bb bf ...": a text read of a file drops its CRs.
+foreach(name README.txt LICENSE.txt)
+  file(READ ${unpacked}/${name} bytes HEX)
+  string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
+  if(NOT bytes MATCHES "^ ef bb bf")
+    message(FATAL_ERROR "${name} starts without the byte-order mark")
+  endif()
+  string(REPLACE " 0d 0a" "" bytes "${bytes}")
+  if(bytes MATCHES " 0[ad]")
+    message(FATAL_ERROR "${name} has a CR or an LF outside a CR LF")
+  endif()
+endforeach()
