@@ -102,7 +102,7 @@ TerminalCharset TerminalCharset::of_user_locale() {
   }
   std::array<char, 64> name{};
   const auto keep = [&name](const char* text, std::size_t length) {
-    if (length < name.size()) {
+    if (length > 0 && length < name.size()) {
       std::memcpy(name.data(), text, length);
     }
   };
