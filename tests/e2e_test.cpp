@@ -189,9 +189,8 @@ Feed text_feed(std::string_view input) {
 
 // Where the child's standard output goes. reader_leaves: a pipe whose
 // reader takes the three prompts and then closes its end, as
-// `complex-power | head -c 92` does. With non_blocking_input, standard
-// input is a pipe that a read finds empty rather than waits on.
-enum class Output : std::uint8_t { pipe, full_device, closed, reader_leaves, non_blocking_input };
+// `complex-power | head -c 92` does.
+enum class Output : std::uint8_t { pipe, full_device, closed, reader_leaves };
 
 std::size_t prompt_bytes();
 
@@ -225,8 +224,6 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
       // As after the shell's trap '' PIPE; by default SIGPIPE ends the
       // program, as usual.
       signal(SIGPIPE, SIG_IGN);
-    } else if (output == Output::non_blocking_input) {
-      fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     }
     if (chdir(folder.c_str()) != 0) {
       _exit(126);
@@ -452,16 +449,22 @@ TEST(EndToEndInput, AReadErrorInTheMiddleOfANumberIsNoNumber) {
   if (options.windows) {
     GTEST_SKIP() << "Wine's read of a non-blocking pipe waits for its data";
   }
-  // The user's n is 25; its second digit comes once the program has
-  // found the pipe empty.
-  const Feed in_two_parts = [](int fd, int event) {
-    bool written = write_all(fd, "3 4 2");
+  // The user's n is 25: "3 4 2" stands in a pipe that a read finds empty
+  // rather than waits on, and the "5" comes once the program has said why
+  // it could read no n.
+  std::array<int, 2> ends{};
+  ASSERT_EQ(pipe2(ends.data(), O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  ASSERT_TRUE(write_all(ends[1], "3 4 2"));
+  const Feed second_part = [written_end = ends[1]](int /*fd*/, int event) {
     wait_for(event);
-    return written && write_all(fd, "5\n");
+    return write_all(written_end, "5\n");
   };
   const Scratch scratch;
-  const RunResult result = run(options.command, in_two_parts, scratch.folder(), scratch.path(),
-                               Output::non_blocking_input);
+  const RunResult result =
+      run(options.command, second_part, scratch.folder(), scratch.path(), Output::pipe, ends[0]);
+  close(ends[0]);
+  close(ends[1]);
   EXPECT_EQ(result.output, to_cp866(PROMPTS) + pause_output(scratch));
   EXPECT_EQ(
       result.error,
