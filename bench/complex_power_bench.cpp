@@ -4,7 +4,7 @@
 // usual report it prints the ratios, each of two measurements of this run
 // (the medians where repetitions are asked for):
 //
-//   complex_power_bench --benchmark_repetitions=9 \
+//   complex_power_bench --benchmark_repetitions=9
 //     --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
