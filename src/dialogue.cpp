@@ -15,11 +15,13 @@ namespace cpower {
 namespace {
 
 // Writes the line that tells why the read of `quantity` failed.
-void report_failed_read(const NumberReader& reader, std::ostream& err, char quantity,
-                        ReadResult result, bool is_int) {
+void report_failed_read(const NumberReader& reader, std::ostream& out, std::ostream& err,
+                        char quantity, ReadResult result, bool is_int) {
   // After a prompt that no typed line has ended, the error would follow it
-  // on the screen's line.
+  // on the screen's line. The prompt goes first: a read after the end of
+  // input flushes nothing.
   if (auto* screen = dynamic_cast<ScreenBuffer*>(err.rdbuf())) {
+    out.flush();
     screen->start_line(reader.reached_a_new_line());
   }
   err << texts::error_value << quantity;
@@ -61,17 +63,17 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
 
   out << texts::prompt_x;
   if (const ReadResult read = reader.read_double(x); read.status != ReadStatus::ok) {
-    report_failed_read(reader, err, 'x', read, false);
+    report_failed_read(reader, out, err, 'x', read, false);
     return kFailedRead;
   }
   out << texts::prompt_y;
   if (const ReadResult read = reader.read_double(y); read.status != ReadStatus::ok) {
-    report_failed_read(reader, err, 'y', read, false);
+    report_failed_read(reader, out, err, 'y', read, false);
     return kFailedRead;
   }
   out << texts::prompt_n;
   if (const ReadResult read = reader.read_int(n); read.status != ReadStatus::ok) {
-    report_failed_read(reader, err, 'n', read, true);
+    report_failed_read(reader, out, err, 'n', read, true);
     return kFailedRead;
   }
 

@@ -404,6 +404,7 @@ ReadResult NumberReader::read_int(std::int32_t& value) {
 
 template <typename Scan, typename Number>
 ReadResult NumberReader::read(Scan scan, Number& value) {
+  reached_a_new_line_ = false;
   if (!in_.good()) {  // as the standard extractors' sentry
     in_.setstate(std::ios_base::failbit);
     return {ReadStatus::input_ended};
@@ -464,7 +465,6 @@ bool NumberReader::take_mark(Bytes& bytes) {
 
 template <typename Source, typename Scan, typename Number>
 ReadResult NumberReader::scan_from(Source& source, Scan scan, Number& value) {
-  reached_a_new_line_ = false;
   const auto note_a_look = [this](int c) {
     if (c != EOF && at_line_start_) {
       reached_a_new_line_ = true;

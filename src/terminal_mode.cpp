@@ -114,7 +114,9 @@ extern "C" void end_by_signal(int signal_number) {
 }
 
 // Ctrl+Z: the mode goes back and the process stops as by default, then
-// handles the signal again once continued.
+// handles the signal again once continued, and takes the terminal again as
+// at SIGCONT: in an orphaned process group that does not lead its session
+// the kernel discards the stop, and no SIGCONT comes.
 extern "C" void stop(int signal_number) {
   const int saved_errno = errno;
   if (!stops_are_discarded) {
@@ -130,6 +132,7 @@ extern "C" void stop(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr);
     raise(signal_number);  // stops here until SIGCONT
     sigaction(signal_number, &ours, nullptr);
+    take_terminal();
   }
   errno = saved_errno;
 }

@@ -482,19 +482,52 @@ class JobControl(unittest.TestCase):
         shell.send(b"q")
         self.assertEqual(shell.mode_at_the_prompt(marker), mode_after, "not the mode to put back")
 
+    # The session's leader stays; a child of it starts the program in a
+    # process group of its own, the terminal's foreground, and leaves it:
+    # the group is orphaned, but does not lead the session.
+    ORPHANED_GROUP = """
+import os, signal, sys
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+starter = os.fork()
+if starter == 0:
+    go_read, go_write = os.pipe()
+    program = os.fork()
+    if program == 0:
+        os.setpgid(0, 0)
+        os.read(go_read, 1)
+        os.execv(sys.argv[1], sys.argv[1:])
+    os.setpgid(program, program)
+    os.tcsetpgrp(0, program)
+    os.write(go_write, b"!")
+    os._exit(0)
+os.waitpid(starter, 0)
+signal.pause()
+"""
+
     def test_where_nothing_can_be_stopped_ctrl_z_changes_nothing(self):
-        # The calculator leads the terminal's session, as under xterm -e or
-        # a desktop entry: its process group is orphaned, and the kernel
-        # discards its stops.
-        term = terminal([ARGS.program])
-        answer_up_to_the_pause(term)
-        term.send(b"\x1a")
-        self.assertTrue(term.quiet_for(0.3), term.screen)
-        self.assertTrue(in_one_key_mode(term.mode()), "Ctrl+Z changed the mode")
-        marker = len(term.screen)
-        term.send(b"q")
-        self.assertEqual(term.wait(), 0, term.screen)
-        self.assertFalse(term.screen[marker:].startswith(b"q"), "the key was echoed")
+        # The kernel discards the stops of an orphaned process group: the
+        # calculator leading the terminal's session, as under xterm -e or a
+        # desktop entry, or a group whose parent has gone.
+        starts = (
+            ("leading the session", [ARGS.program]),
+            ("orphaned group", [sys.executable, "-c", self.ORPHANED_GROUP, ARGS.program]),
+        )
+        for name, argv in starts:
+            with self.subTest(name):
+                term = terminal(argv)
+                try:
+                    answer_up_to_the_pause(term)
+                    term.send(b"\x1a")
+                    self.assertTrue(term.quiet_for(0.3), term.screen)
+                    self.assertTrue(in_one_key_mode(term.mode()), "Ctrl+Z changed the mode")
+                    marker = len(term.screen)
+                    term.send(b"q")
+                    self.assertTrue(wait_until_gone(term, ARGS.program), "one key did not end it")
+                    self.assertFalse(term.screen[marker:].startswith(b"q"), "the key was echoed")
+                finally:
+                    for pid in session_pids(term):
+                        os.kill(pid, signal.SIGKILL)
+                    term.wait()
 
 
 def bash_as_sh(argv):
@@ -656,37 +689,39 @@ class Layout(unittest.TestCase):
     that stands unfinished, but not after a line that the user's Enter has
     ended already."""
 
-    # what is typed (None: the input is a file), and the screen from the
+    # what is typed, or what a file of input holds, and the screen from the
     # first prompt to the error
     CASES = (
         # y's read meets the rest of x's line: its prompt stands unfinished.
-        ("1,5\r", PROMPT_X + "1,5\r\n" + PROMPT_Y + "\r\n" + "Ошибка: значение y не является числом ("),
-        ("3 4 abc\r", PROMPT_X + "3 4 abc\r\n" + PROMPT_Y + PROMPT_N + "\r\nОшибка: значение n"),
+        ("typed", b"1,5\r", PROMPT_X + "1,5\r\n" + PROMPT_Y + "\r\nОшибка: значение y не является числом ("),
+        ("typed", b"3 4 abc\r", PROMPT_X + "3 4 abc\r\n" + PROMPT_Y + PROMPT_N + "\r\nОшибка: значение n"),
         # The input ends (Ctrl+D) with nothing typed after the prompt.
-        ("\x04", PROMPT_X + "\r\nОшибка: значение x не введено"),
+        ("typed", b"\x04", PROMPT_X + "\r\nОшибка: значение x не введено"),
         # The user's Enter has ended the prompt's line: no empty line.
-        ("abc\r", PROMPT_X + "abc\r\nОшибка: значение x не является числом."),
-        # Nothing is echoed from a file.
-        (None, PROMPT_X + PROMPT_Y + "\r\nОшибка: значение y не является числом ("),
+        ("typed", b"abc\r", PROMPT_X + "abc\r\nОшибка: значение x не является числом."),
+        # Nothing is echoed from a file, and a read after its end flushes
+        # no prompt before the error.
+        ("file", b"1,5\n", PROMPT_X + PROMPT_Y + "\r\nОшибка: значение y не является числом ("),
+        ("file", b"3", PROMPT_X + PROMPT_Y + "\r\nОшибка: значение y не введено"),
     )
 
     def test_an_error_line_starts_a_line_of_its_own(self):
-        for typed, screen in self.CASES:
-            with self.subTest(typed=typed):
-                if typed is None:
-                    script = "exec \"$0\" <\"$1\""
+        for how, given, screen in self.CASES:
+            with self.subTest(how=how, given=given):
+                if how == "file":
                     with tempfile.NamedTemporaryFile("wb", delete=False) as file:
-                        file.write(b"1,5\n")
+                        file.write(given)
+                    script = 'exec "$0" <"$1"'
                     term = terminal(["/bin/sh", "-c", script, ARGS.program, file.name])
                 else:
                     term = terminal([ARGS.program])
                     term.expect(encoded(PROMPT_X, "utf-8"))
-                    term.send(typed.encode())
+                    term.send(given)
                 term.expect(encoded(PAUSE, "utf-8"))
                 term.send(b" ")
                 self.assertEqual(term.wait(), 1, term.screen)
                 self.assertIn(encoded(screen, "utf-8"), term.screen)
-                if typed is None:
+                if how == "file":
                     os.unlink(file.name)
 
 
