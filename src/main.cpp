@@ -76,9 +76,10 @@ class OutputWatch final : public std::streambuf {
     return written;
   }
 
-  // The stream's buffer, then the C stream behind it.
+  // The stream's buffer, and so the C stream behind it: both buffers that
+  // std::cout shows through here flush stdout when they sync.
   int sync() override {
-    if (watched_->pubsync() != 0 || std::fflush(stdout) != 0) {
+    if (watched_->pubsync() != 0) {
       note_failure();
       return -1;
     }

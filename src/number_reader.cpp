@@ -105,30 +105,21 @@ class FileBytes {
   void take() { looked_ = false; }
   [[nodiscard]] int error() const { return error_; }
 
-  // Takes a run of digits, and tells how many and whether any is not 0.
-  // Where the C library's stream buffer is known (glibc's, as gnulib's
-  // freadptr knows it), the digits that stand in it are taken there in one
-  // pass, as getc itself would take them one by one.
-  std::pair<std::int64_t, bool> take_digits() {
-    std::int64_t count = 0;
-    unsigned not_zero = 0;  // the bits of any digit but 0
-    for (int c = peek(); is_digit(c); c = peek()) {
-      take();
-      ++count;
-      not_zero |= static_cast<unsigned>(c - '0');
 #ifdef __GLIBC__
-      const char* const start = file_->_IO_read_ptr;
-      const char* next = start;
-      for (; next != file_->_IO_read_end && is_digit(*next); ++next) {
-        not_zero |= static_cast<unsigned>(*next - '0');
-      }
-      count += next - start;
-      file_->_IO_read_ptr =
-          const_cast<char*>(next);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-#endif
+  // After a digit taken, takes the digits that follow it in the stream's
+  // buffer in one pass, as getc would take them one by one: glibc's buffer
+  // is known, as gnulib's freadptr knows it. Adds how many to `count`, and
+  // the bits of any digit but 0 to `not_zero`.
+  void take_buffered_digits(std::int64_t& count, unsigned& not_zero) {
+    const char* const start = file_->_IO_read_ptr;
+    const char* next = start;
+    for (; next != file_->_IO_read_end && is_digit(*next); ++next) {
+      not_zero |= static_cast<unsigned>(*next - '0');
     }
-    return {count, not_zero != 0};
+    count += next - start;
+    file_->_IO_read_ptr = const_cast<char*>(next);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   }
+#endif
 
  private:
   std::FILE* file_;
@@ -304,18 +295,17 @@ int take_if(Source& source, Fits fits) {
 // than a long number needs: returns how many, and whether any is not 0.
 template <typename Source>
 std::pair<std::int64_t, bool> take_dropped_digits(Source& source) {
-  if constexpr (requires { source.take_digits(); }) {
-    return source.take_digits();
-  } else {
-    std::int64_t count = 0;
-    bool nonzero = false;
-    for (int c = source.peek(); is_digit(c); c = source.peek()) {
-      nonzero = nonzero || c != '0';
-      ++count;
-      source.take();
+  std::int64_t count = 0;
+  unsigned not_zero = 0;  // the bits of any digit but 0
+  for (int c = source.peek(); is_digit(c); c = source.peek()) {
+    source.take();
+    ++count;
+    not_zero |= static_cast<unsigned>(c - '0');
+    if constexpr (requires { source.take_buffered_digits(count, not_zero); }) {
+      source.take_buffered_digits(count, not_zero);
     }
-    return {count, nonzero};
   }
+  return {count, not_zero != 0};
 }
 
 template <typename Source>
