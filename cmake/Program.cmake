@@ -1,9 +1,11 @@
 # The calculator (complex-power), on Linux with its pause helper (pause) and
 # the console layer they share; on Windows with its version and icon.
 
-# Reading the numbers and the conversation, apart from main for the tests
-# and tools, which see the program's own headers through it.
-add_library(complex_power_dialogue STATIC src/number_reader.cpp src/dialogue.cpp)
+# Reading the numbers and the conversation, with the screen it writes to
+# and the check of standard output, apart from main for the tests and
+# tools, which see the program's own headers through it.
+add_library(complex_power_dialogue STATIC src/byte_source.cpp src/number_reader.cpp
+  src/screen.cpp src/output_check.cpp src/dialogue.cpp)
 target_include_directories(complex_power_dialogue PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(complex_power_dialogue PUBLIC complex_power)
 
@@ -50,11 +52,12 @@ else()
   # one-key mode of the pause.
   add_library(complex_power_posix_support STATIC src/terminal_charset.cpp src/lifeline.cpp
     src/terminal_mode.cpp)
-  add_executable(complex_power_calculator src/main.cpp src/platform_posix.cpp)
+  add_executable(complex_power_calculator src/main.cpp src/platform_posix.cpp
+    src/run_pause_posix.cpp)
   target_compile_definitions(complex_power_calculator PRIVATE
     COMPLEX_POWER_HELPER_FROM_BIN="${COMPLEX_POWER_HELPER_FROM_BIN}"
     COMPLEX_POWER_HELPER_DIR="${COMPLEX_POWER_FULL_HELPER_DIR}")
-  add_executable(complex_power_pause src/pause_posix.cpp)
+  add_executable(complex_power_pause src/pause_helper.cpp)
   target_include_directories(complex_power_pause PRIVATE ${PROJECT_SOURCE_DIR}/src)
   # The helper starts at every pause: plain C library calls, no exceptions,
   # and so no C++ run time to load.

@@ -1,5 +1,7 @@
-// libFuzzer target: the number reader and the whole dialogue on string
-// streams. The first byte picks what is fuzzed, the rest is the input.
+// libFuzzer target: the number reader and the whole dialogue, reading a C
+// stream as the program reads its standard input, with a buffer of a few
+// bytes so that reads cross its refills. The first byte picks what is
+// fuzzed and the buffer's size, the rest is the input.
 //
 // Properties, each against a plain model written apart from the reader:
 // - a read takes exactly the white space and the longest number-shaped
@@ -10,24 +12,28 @@
 // - a byte-order mark at the start changes only the encoding: after
 //   UTF-8's the rest reads as it is, UTF-16 text reads as the same
 //   characters would, and a mark that breaks off is no number.
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <limits>
-#include <sstream>
 #include <string>
+#include <string_view>
 
+#include "byte_source.hpp"
 #include "dialogue.hpp"
 #include "number_reader.hpp"
 #include "reader_cases.hpp"
+#include "screen.hpp"
 #include "texts.hpp"
 
 namespace {
 
+using cpower::ByteSource;
 using cpower::NumberReader;
 using cpower::ReadStatus;
 using cpower::reader_cases::kUntouched;
@@ -117,24 +123,57 @@ std::string as_bytes(const std::string& text, bool big_endian) {
   return bytes;
 }
 
-std::size_t taken(std::istream& in, const std::string& text) {
-  in.clear();
-  const std::string rest{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return text.size() - rest.size();
-}
+// A C stream that reads `text` through a buffer of `buffer_size` bytes.
+class CStream {
+ public:
+  CStream(const std::string& text, std::size_t buffer_size) : text_(text) {
+    cookie_io_functions_t functions{};
+    functions.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+      auto& self = *static_cast<CStream*>(cookie);
+      const std::size_t count = std::min(size, self.text_.size() - self.position_);
+      std::copy_n(self.text_.data() + self.position_, count, buffer);
+      self.position_ += count;
+      return static_cast<ssize_t>(count);
+    };
+    file_ = fopencookie(this, "r", functions);
+    std::setvbuf(file_, nullptr, _IOFBF, buffer_size);
+  }
+  ~CStream() { std::fclose(file_); }
+  CStream(const CStream&) = delete;
+  CStream& operator=(const CStream&) = delete;
+  CStream(CStream&&) = delete;
+  CStream& operator=(CStream&&) = delete;
+
+  std::FILE* file() { return file_; }
+  [[nodiscard]] std::size_t size() const { return text_.size(); }
+
+  // How many bytes of the text the reads took: the rest stays in the stream.
+  std::size_t taken() {
+    std::size_t rest = 0;
+    while (std::fgetc(file_) != EOF) {
+      ++rest;
+    }
+    return text_.size() - rest;
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t position_ = 0;
+  std::FILE* file_ = nullptr;
+};
+
+std::size_t buffer_size = 1;  // of every C stream, from the first byte
 
 // What every read must do, whatever it reads: take exactly its token, set
 // failbit exactly on a failure, fail for want of digits or of input only
 // where the model sees none, and leave its variable alone on a failure.
-void check_any_read(std::istream& in, const std::string& text, const Token& token,
-                    ReadStatus result, bool left_alone) {
-  require(in.fail() == (result != ReadStatus::ok), "failbit set exactly on a failure");
-  require(taken(in, text) == token.start + token.length, "a read takes exactly its token");
+void check_any_read(CStream& in, const Token& token, ReadStatus result, bool left_alone) {
+  require(in.taken() == token.start + token.length, "a read takes exactly its token");
   if (result == ReadStatus::not_a_number) {
     require(!token.has_digits, "not a number only without digits");
   }
   if (result == ReadStatus::input_ended) {
-    require(token.start == text.size(), "input ended only at the end");
+    require(token.start == in.size(), "input ended only at the end");
   }
   if (result != ReadStatus::ok) {
     require(left_alone, "a failure leaves the variable alone");
@@ -155,8 +194,9 @@ bool plain_model_applies(const std::string& text, Number untouched, Read read) {
   if (mark == Mark::none || mark == Mark::utf8) {
     return true;
   }
-  std::istringstream in(text);
-  NumberReader reader(in);
+  CStream in(text, buffer_size);
+  ByteSource source(in.file());
+  NumberReader reader(source);
   Number value = untouched;
   const ReadStatus status = read(reader, value);
   if (mark == Mark::broken) {
@@ -164,7 +204,8 @@ bool plain_model_applies(const std::string& text, Number untouched, Read read) {
             "a broken mark is no number");
     return false;
   }
-  std::istringstream decoded(as_bytes(text, mark == Mark::utf16be));
+  const std::string decoded_text = as_bytes(text, mark == Mark::utf16be);
+  ByteSource decoded(decoded_text);
   NumberReader bytes_reader(decoded);
   Number value_of_bytes = untouched;
   require(read(bytes_reader, value_of_bytes) == status && same_bits(value, value_of_bytes),
@@ -185,11 +226,15 @@ void check_double(const std::string& marked) {
   }
   const std::size_t mark_size = mark_of(marked) == Mark::utf8 ? 3 : 0;
   const std::string text = marked.substr(mark_size);
-  std::istringstream in(marked);
+  CStream in(marked, buffer_size);
   double value = kUntouched;
-  const ReadStatus result = NumberReader(in).read_double(value).status;
+  ReadStatus result{};
+  {
+    ByteSource source(in.file());
+    result = NumberReader(source).read_double(value).status;
+  }
   const Token token = model_token(text, true);
-  check_any_read(in, marked, Token{token.start + mark_size, token.length, token.has_digits}, result,
+  check_any_read(in, Token{token.start + mark_size, token.length, token.has_digits}, result,
                  same_bits(value, kUntouched));
 
   errno = 0;
@@ -212,11 +257,15 @@ void check_int(const std::string& marked) {
   }
   const std::size_t mark_size = mark_of(marked) == Mark::utf8 ? 3 : 0;
   const std::string text = marked.substr(mark_size);
-  std::istringstream in(marked);
+  CStream in(marked, buffer_size);
   std::int32_t value = kUntouchedInt;
-  const ReadStatus result = NumberReader(in).read_int(value).status;
+  ReadStatus result{};
+  {
+    ByteSource source(in.file());
+    result = NumberReader(source).read_int(value).status;
+  }
   const Token token = model_token(text, false);
-  check_any_read(in, marked, Token{token.start + mark_size, token.length, token.has_digits}, result,
+  check_any_read(in, Token{token.start + mark_size, token.length, token.has_digits}, result,
                  value == kUntouchedInt);
 
   errno = 0;
@@ -233,13 +282,15 @@ void check_int(const std::string& marked) {
 }
 
 void check_dialogue(const std::string& text) {
-  std::istringstream in(text);
-  std::ostringstream out;
-  std::ostringstream err;
-  in.tie(&out);
-  const int status = cpower::run_dialogue(in, out, err);
-  const bool has_result = out.str().find(cpower::texts::result_heading.view()) != std::string::npos;
-  const std::string error = err.str();
+  CStream in(text, buffer_size);
+  ByteSource source(in.file());
+  cpower::MemoryOutput out;
+  cpower::MemoryOutput err;
+  cpower::Screen screen(out, err);
+  const int status = cpower::run_dialogue(source, screen);
+  const bool has_result =
+      out.text().find(cpower::texts::result_heading.view()) != std::string::npos;
+  const std::string& error = err.text();
   require(status == 0 || status == 1, "status 0 or 1");
   require(has_result == (status == 0), "a result exactly on success");
   require(status == 0 ? error.empty() : !error.empty() && error.find('\n') == error.size() - 1,
@@ -253,6 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  constexpr unsigned kLargestBuffer = 16;
+  buffer_size = 1 + (data[0] / 3U) % kLargestBuffer;
   switch (data[0] % 3) {
     case 0:
       check_double(text);

@@ -13,14 +13,16 @@ namespace {
 // Method: the accumulator starts at b when m is odd, else at 1; then m is
 // shifted right bit by bit, b squared for each further bit and multiplied
 // into the accumulator where the bit is set. Where it is clear, the
-// accumulator is multiplied by 1.0 instead, which is exact for every
-// double (a NaN keeps its payload), so the result is the same double as
-// without that multiplication, and no step waits on a branch that the
-// exponent's random bits would make the processor mispredict. The factor
-// is one of the pair {1.0, b}, taken by the bit: a load that compilers keep
-// as it is, where a conditional expression becomes a branch again and a
-// choice of bits by a mask takes b through the integer registers, in the
-// way of the squarings.
+// accumulator is multiplied by 1.0 instead, which gives back every number
+// as it was (a NaN keeps its payload and sign, but comes out quiet, as any
+// arithmetic on a signalling NaN does), so the loop takes no branch on the
+// exponent's bits. The factor is one of the pair {1.0, b}, taken by the
+// bit: a load that compilers keep as it is, where a conditional expression
+// becomes a branch again and a choice of bits by a mask takes b through the
+// integer registers, in the way of the squarings. On the development
+// machine this measured as fast as the branches or a little faster, as
+// branches that depend on the exponent alone resolve long before the
+// squarings; see doc/development.md.
 // Cost: at most 31 squarings and 31 further multiplications.
 // Accuracy: a squaring doubles the relative error it is given and adds half
 // an ulp, so the bound grows like m/2 ulp, as for m-1 plain multiplications;

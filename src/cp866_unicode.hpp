@@ -1,5 +1,7 @@
-// The Unicode character of each code page 866 byte, for a screen that takes
-// Unicode (a Windows console, through WriteConsoleW).
+// The Unicode character of each code page 866 byte: for a screen that takes
+// Unicode (a Windows console, through WriteConsoleW, and a UTF-8 terminal),
+// and, the other way, for the compiler to turn the program's texts into
+// code page 866 (texts.hpp).
 //
 // A table of our own rather than the system's conversion: it needs no code
 // page tables installed, cannot fail, and is the same on every system, so

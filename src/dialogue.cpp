@@ -2,86 +2,88 @@
 
 #include <cstdint>
 #include <cstring>
-#include <istream>
-#include <ostream>
+#include <string_view>
+#include <type_traits>
 
 #include "complex_power.hpp"
 #include "number_reader.hpp"
-#include "screen.hpp"
 #include "texts.hpp"
 
 namespace cpower {
 
 namespace {
 
-// Writes the line that tells why the read of `quantity` failed.
-void report_failed_read(const NumberReader& reader, std::ostream& out, std::ostream& err,
-                        char quantity, ReadResult result, bool is_int) {
-  // After a prompt that no typed line has ended, the error would follow it
-  // on the screen's line. The prompt goes first: a read after the end of
-  // input flushes nothing.
-  if (auto* screen = dynamic_cast<ScreenBuffer*>(err.rdbuf())) {
-    out.flush();
-    screen->start_line(reader.reached_a_new_line());
+// Reads `quantity` into `value`. Where the read fails, writes the line
+// that says why and returns false.
+template <typename Number>
+bool read_quantity(NumberReader& reader, Screen& screen, char quantity, Number& value) {
+  constexpr bool kIsInt = std::is_same_v<Number, std::int32_t>;
+  ReadResult read;
+  if constexpr (kIsInt) {
+    read = reader.read_int(value);
+  } else {
+    read = reader.read_double(value);
   }
-  err << texts::error_value << quantity;
-  switch (result.status) {
+  const std::string_view name(&quantity, 1);
+  std::string_view cause;
+  switch (read.status) {
+    case ReadStatus::ok:
+      return true;
     case ReadStatus::not_a_number:
       // A decimal comma, the Russian habit, is the likeliest cause.
-      if (reader.stopped_at() == ',') {
-        err << texts::cause_decimal_comma;
-      } else {
-        err << texts::cause_not_a_number;
-      }
+      cause = read.stopped_at == ',' ? texts::cause_decimal_comma.view()
+                                     : texts::cause_not_a_number.view();
       break;
     case ReadStatus::out_of_range:
-      if (is_int) {
-        err << texts::cause_int_out_of_range;
-      } else {
-        err << texts::cause_real_out_of_range;
-      }
-      break;
-    case ReadStatus::read_failed:
-      err << texts::cause_read_error << " (" << std::strerror(result.error) << ").\n";
+      cause = kIsInt ? texts::cause_int_out_of_range.view() : texts::cause_real_out_of_range.view();
       break;
     case ReadStatus::input_ended:
-    case ReadStatus::ok:  // not reported: only a failed read comes here
-      err << texts::cause_input_ended;
+      cause = texts::cause_input_ended.view();
       break;
+    case ReadStatus::read_failed:
+      screen.error_line({texts::error_value.view(), name, texts::cause_read_error.view(), " (",
+                         std::strerror(read.error), ").\n"},
+                        read.reached_a_new_line);
+      return false;
   }
-  err.flush();
+  screen.error_line({texts::error_value.view(), name, cause}, read.reached_a_new_line);
+  return false;
 }
 
 }  // namespace
 
-int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
-  constexpr int kFailedRead = 1;
+int run_dialogue(ByteSource& input, Screen& screen) {
   double x = 0.0;
   double y = 0.0;
   std::int32_t n = 0;
-  NumberReader reader(in);
+  NumberReader reader(input);
 
-  out << texts::prompt_x;
-  if (const ReadResult read = reader.read_double(x); read.status != ReadStatus::ok) {
-    report_failed_read(reader, out, err, 'x', read, false);
+  screen.prompt(texts::prompt_x.view());
+  if (!read_quantity(reader, screen, 'x', x)) {
     return kFailedRead;
   }
-  out << texts::prompt_y;
-  if (const ReadResult read = reader.read_double(y); read.status != ReadStatus::ok) {
-    report_failed_read(reader, out, err, 'y', read, false);
+  screen.prompt(texts::prompt_y.view());
+  if (!read_quantity(reader, screen, 'y', y)) {
     return kFailedRead;
   }
-  out << texts::prompt_n;
-  if (const ReadResult read = reader.read_int(n); read.status != ReadStatus::ok) {
-    report_failed_read(reader, out, err, 'n', read, true);
+  screen.prompt(texts::prompt_n.view());
+  if (!read_quantity(reader, screen, 'n', n)) {
     return kFailedRead;
   }
 
   const auto [X, Y] = complex_power(x, y, n);
-  out << texts::result_heading;
-  out << texts::real_part_label << X << '\n';
-  out << texts::imaginary_part_label << Y << '\n';
+  screen.write(texts::result_heading.view());
+  screen.result_line(texts::real_part_label.view(), X);
+  screen.result_line(texts::imaginary_part_label.view(), Y);
   return 0;
+}
+
+void report_lost_output(Screen& screen, int error) {
+  if (error != 0) {
+    screen.error_line({texts::output_failed.view(), " (", std::strerror(error), ").\n"});
+  } else {
+    screen.error_line({texts::output_failed.view(), ".\n"});
+  }
 }
 
 }  // namespace cpower

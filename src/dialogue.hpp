@@ -1,15 +1,24 @@
 // The calculator's conversation: three prompts and reads, the result.
 #pragma once
 
-#include <iosfwd>
+#include "byte_source.hpp"
+#include "screen.hpp"
 
 namespace cpower {
 
-// Prompts for and reads x, y and n from `in`, and writes the real and
-// imaginary parts of (x + iy)^n to `out`. At the first read that fails it
-// stops and writes one line to `err` naming the quantity and the cause;
-// on a screen that line starts a line of its own.
-// Returns the exit status: 0 after a result, 1 after a failed read.
-int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err);
+// Exit statuses beside 0, a result.
+inline constexpr int kFailedRead = 1;
+inline constexpr int kOutputFailed = 2;
+
+// Prompts for and reads x, y and n from `input`, and writes the real and
+// imaginary parts of (x + iy)^n. At the first read that fails it stops and
+// writes one error line that names the quantity and the cause.
+// Returns the exit status: 0 after a result, kFailedRead after a failed
+// read.
+int run_dialogue(ByteSource& input, Screen& screen);
+
+// Writes the line that says the result could not be written, with the
+// system's reason `error` where it is known (not 0).
+void report_lost_output(Screen& screen, int error);
 
 }  // namespace cpower

@@ -2,22 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <locale>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
-
-#if __has_include(<ext/stdio_sync_filebuf.h>)
-#include <ext/stdio_sync_filebuf.h>
-#define COMPLEX_POWER_HAS_STDIO_SYNC_FILEBUF 1
-#endif
 
 namespace cpower {
 
@@ -32,110 +26,15 @@ bool is_sign(int c) { return c == '+' || c == '-'; }
 bool is_point(int c) { return c == '.'; }
 bool is_exponent_mark(int c) { return c == 'e' || c == 'E'; }
 
-// The C stream that a synced std::cin reads from (libstdc++'s
-// stdio_sync_filebuf, which keeps no buffer of its own), or nullptr for
-// any other stream buffer.
-std::FILE* c_stream_behind(std::streambuf* buffer) {
-#ifdef COMPLEX_POWER_HAS_STDIO_SYNC_FILEBUF
-  if (auto* synced = dynamic_cast<__gnu_cxx::stdio_sync_filebuf<char>*>(buffer)) {
-    return synced->file();
-  }
-#endif
-  static_cast<void>(buffer);
-  return nullptr;
-}
-
-// The C library's own lock of a stream and its getc without the lock,
-// which differ in name between the systems.
-#ifdef _WIN32
-void lock(std::FILE* file) { _lock_file(file); }
-void unlock(std::FILE* file) { _unlock_file(file); }
-int getc_locked_by_caller(std::FILE* file) { return _getc_nolock(file); }
-#else
-void lock(std::FILE* file) { flockfile(file); }
-void unlock(std::FILE* file) { funlockfile(file); }
-int getc_locked_by_caller(std::FILE* file) { return getc_unlocked(file); }
-#endif
-
-// Sources of characters: peek() looks at the next one (EOF at the end of
-// input or where it cannot be read), take() takes it, error() is the
-// system's error number of a read that failed, 0 for none.
-
-// Any stream buffer, which has no error number of its own to give.
-class BufferBytes {
- public:
-  explicit BufferBytes(std::streambuf& buffer) : buffer_(buffer) {}
-  int peek() { return buffer_.sgetc(); }
-  void take() { buffer_.sbumpc(); }
-  [[nodiscard]] static int error() { return 0; }
-
- private:
-  std::streambuf& buffer_;
-};
-
-// The C stream behind a synced std::cin, read byte by byte with the
-// stream locked once for the whole read: two virtual calls and a locked
-// getc and ungetc a character would keep a long number far below the
-// speed of its pipe. The byte looked at and not taken goes back to the
-// stream, for the next read and for whoever reads the stream next.
-class FileBytes {
- public:
-  explicit FileBytes(std::FILE* file) : file_(file) { lock(file_); }
-  ~FileBytes() {
-    if (looked_ && next_ != EOF) {
-      std::ungetc(next_, file_);
-    }
-    unlock(file_);
-  }
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-  FileBytes(FileBytes&&) = delete;
-  FileBytes& operator=(FileBytes&&) = delete;
-
-  int peek() {
-    if (!looked_) {
-      next_ = getc_locked_by_caller(file_);
-      if (next_ == EOF && std::ferror(file_) != 0) {
-        error_ = errno;
-      }
-      looked_ = true;
-    }
-    return next_;
-  }
-  void take() { looked_ = false; }
-  [[nodiscard]] int error() const { return error_; }
-
-#ifdef __GLIBC__
-  // After a digit taken, takes the digits that follow it in the stream's
-  // buffer in one pass, as getc would take them one by one: glibc's buffer
-  // is known, as gnulib's freadptr knows it. Adds how many to `count`, and
-  // the bits of any digit but 0 to `not_zero`.
-  void take_buffered_digits(std::int64_t& count, unsigned& not_zero) {
-    const char* const start = file_->_IO_read_ptr;
-    const char* next = start;
-    for (; next != file_->_IO_read_end && is_digit(*next); ++next) {
-      not_zero |= static_cast<unsigned>(*next - '0');
-    }
-    count += next - start;
-    file_->_IO_read_ptr = const_cast<char*>(next);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-  }
-#endif
-
- private:
-  std::FILE* file_;
-  int next_ = EOF;
-  bool looked_ = false;
-  int error_ = 0;
-};
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // UTF-16 code units from a source of bytes, in either byte order; a unit
 // beyond ASCII, and a last byte that makes no unit, is kBeyondAscii. The
 // unit looked at and not taken is held in `held` between reads, as it
 // cannot go back to the stream as one character.
-template <typename Bytes>
 class Utf16Units {
  public:
-  Utf16Units(Bytes& bytes, bool big_endian, std::optional<int>& held)
+  Utf16Units(ByteSource& bytes, bool big_endian, std::optional<int>& held)
       : bytes_(bytes), big_endian_(big_endian), held_(held) {}
 
   int peek() {
@@ -164,7 +63,7 @@ class Utf16Units {
   [[nodiscard]] int error() const { return bytes_.error(); }
 
  private:
-  Bytes& bytes_;
+  ByteSource& bytes_;
   bool big_endian_;
   std::optional<int>& held_;
 };
@@ -293,19 +192,22 @@ int take_if(Source& source, Fits fits) {
 
 // Takes a run of digits that can only be dropped, with no more work each
 // than a long number needs: returns how many, and whether any is not 0.
+// Bytes are taken from the source's window a run at a time.
 template <typename Source>
-std::pair<std::int64_t, bool> take_dropped_digits(Source& source) {
-  std::int64_t count = 0;
-  unsigned not_zero = 0;  // the bits of any digit but 0
-  for (int c = source.peek(); is_digit(c); c = source.peek()) {
-    source.take();
-    ++count;
-    not_zero |= static_cast<unsigned>(c - '0');
-    if constexpr (requires { source.take_buffered_digits(count, not_zero); }) {
-      source.take_buffered_digits(count, not_zero);
+ByteSource::DigitRun take_dropped_digits(Source& source) {
+  if constexpr (std::is_same_v<Source, ByteSource>) {
+    return source.take_digits();
+  } else {
+    ByteSource::DigitRun run;
+    unsigned not_zero = 0;  // the bits of any digit but 0
+    for (int c = source.peek(); is_digit(c); c = source.peek()) {
+      source.take();
+      ++run.count;
+      not_zero |= static_cast<unsigned>(c - '0');
     }
+    run.nonzero = not_zero != 0;
+    return run;
   }
-  return {count, not_zero != 0};
 }
 
 template <typename Source>
@@ -319,8 +221,8 @@ Scanned<double> scan_double(Source& source) {
     number.add_integer_digit(digit);
     has_digits = true;
     if (number.full()) {
-      const auto [count, nonzero] = take_dropped_digits(source);
-      number.drop_integer_digits(count, nonzero);
+      const ByteSource::DigitRun dropped = take_dropped_digits(source);
+      number.drop_integer_digits(dropped.count, dropped.nonzero);
     }
   }
   if (take_if(source, is_point) != 0) {
@@ -328,7 +230,7 @@ Scanned<double> scan_double(Source& source) {
       number.add_fraction_digit(digit);
       has_digits = true;
       if (number.full()) {
-        number.drop_fraction_digits(take_dropped_digits(source).second);
+        number.drop_fraction_digits(take_dropped_digits(source).nonzero);
       }
     }
   }
@@ -380,9 +282,18 @@ Scanned<std::int32_t> scan_int(Source& source) {
   return {ReadStatus::ok, static_cast<std::int32_t>(signed_value)};
 }
 
-}  // namespace
+// A read error that ended the read, whatever was taken, is its result:
+// the number may go on beyond what could be read.
+template <typename Source>
+ReadResult finish(Source& source, ReadResult result) {
+  if (source.peek() == EOF && source.error() != 0) {
+    result.status = ReadStatus::read_failed;
+    result.error = source.error();
+  }
+  return result;
+}
 
-NumberReader::NumberReader(std::istream& in) : in_(in), file_(c_stream_behind(in.rdbuf())) {}
+}  // namespace
 
 ReadResult NumberReader::read_double(double& value) {
   return read([](auto& source) { return scan_double(source); }, value);
@@ -394,60 +305,40 @@ ReadResult NumberReader::read_int(std::int32_t& value) {
 
 template <typename Scan, typename Number>
 ReadResult NumberReader::read(Scan scan, Number& value) {
-  reached_a_new_line_ = false;
-  if (!in_.good()) {  // as the standard extractors' sentry
-    in_.setstate(std::ios_base::failbit);
-    return {ReadStatus::input_ended};
-  }
-  if (in_.tie() != nullptr) {
-    in_.tie()->flush();
-  }
-  if (file_ != nullptr) {
-    FileBytes bytes(file_);
-    return read_from(bytes, scan, value);
-  }
-  BufferBytes bytes(*in_.rdbuf());
-  return read_from(bytes, scan, value);
-}
-
-template <typename Bytes, typename Scan, typename Number>
-ReadResult NumberReader::read_from(Bytes& bytes, Scan scan, Number& value) {
+  const ByteSource::Hold hold(source_);
   if (encoding_ == Encoding::not_yet_known) {
     encoding_ = Encoding::bytes;
-    if (const int mark_start = bytes.peek(); !take_mark(bytes)) {
+    if (const int mark_start = source_.peek(); !take_mark()) {
       // A mark that breaks off is no number, as its first byte was not.
-      stopped_at_ = mark_start;
-      reached_a_new_line_ = true;
       at_line_start_ = false;
-      return finish(bytes, {ReadStatus::not_a_number});
+      return finish(source_, {ReadStatus::not_a_number, 0, mark_start, true});
     }
   }
   if (encoding_ == Encoding::bytes) {
-    return scan_from(bytes, scan, value);
+    return scan_from(source_, scan, value);
   }
-  Utf16Units<Bytes> units(bytes, encoding_ == Encoding::utf16be, held_unit_);
+  Utf16Units units(source_, encoding_ == Encoding::utf16be, held_unit_);
   return scan_from(units, scan, value);
 }
 
-template <typename Bytes>
-bool NumberReader::take_mark(Bytes& bytes) {
-  const int first = bytes.peek();
-  if (first == 0xEF) {
-    bytes.take();
-    for (const int next : {0xBB, 0xBF}) {
-      if (bytes.peek() != next) {
-        return false;
-      }
-      bytes.take();
-    }
-    return true;
-  }
-  if (first == 0xFF || first == 0xFE) {
-    bytes.take();
-    if (bytes.peek() != (first ^ 0x01)) {  // FF FE or FE FF
+bool NumberReader::take_mark() {
+  const auto take_byte = [this](int expected) {
+    if (source_.peek() != expected) {
       return false;
     }
-    bytes.take();
+    source_.take();
+    return true;
+  };
+  const int first = source_.peek();
+  if (first == 0xEF) {
+    source_.take();
+    return take_byte(0xBB) && take_byte(0xBF);
+  }
+  if (first == 0xFF || first == 0xFE) {
+    source_.take();
+    if (!take_byte(first ^ 0x01)) {  // FF FE or FE FF
+      return false;
+    }
     encoding_ = first == 0xFF ? Encoding::utf16le : Encoding::utf16be;
   }
   return true;
@@ -455,51 +346,30 @@ bool NumberReader::take_mark(Bytes& bytes) {
 
 template <typename Source, typename Scan, typename Number>
 ReadResult NumberReader::scan_from(Source& source, Scan scan, Number& value) {
-  const auto note_a_look = [this](int c) {
+  ReadResult result;
+  const auto note_a_look = [this, &result](int c) {
     if (c != EOF && at_line_start_) {
-      reached_a_new_line_ = true;
+      result.reached_a_new_line = true;
     }
     at_line_start_ = false;
   };
-  if ((in_.flags() & std::ios_base::skipws) != 0) {
-    const auto& classes = std::use_facet<std::ctype<char>>(in_.getloc());
-    for (int c = source.peek();
-         c >= 0 && c <= 0xFF && classes.is(std::ctype_base::space, static_cast<char>(c));
-         c = source.peek()) {
-      note_a_look(c);
-      source.take();
-      at_line_start_ = c == '\n';
-    }
+  for (int c = source.peek(); is_space(c); c = source.peek()) {
+    note_a_look(c);
+    source.take();
+    at_line_start_ = c == '\n';
   }
   const int first = source.peek();
   note_a_look(first);
   if (first == EOF) {
-    stopped_at_ = EOF;
-    return finish(source, {ReadStatus::input_ended});
+    result.status = ReadStatus::input_ended;
+    return finish(source, result);
   }
   const auto scanned = scan(source);
-  stopped_at_ = source.peek();
-  const ReadResult result = finish(source, {scanned.status});
+  result.status = scanned.status;
+  result.stopped_at = source.peek();
+  result = finish(source, result);
   if (result.status == ReadStatus::ok) {
     value = scanned.value;
-  }
-  return result;
-}
-
-// The stream's state after a read, and a read error that ended it, whatever
-// was taken: the number may go on beyond what could be read.
-template <typename Source>
-ReadResult NumberReader::finish(Source& source, ReadResult result) {
-  if (source.peek() == EOF) {
-    in_.setstate(std::ios_base::eofbit);
-    if (source.error() != 0) {
-      result = {ReadStatus::read_failed, source.error()};
-    }
-  }
-  if (result.status == ReadStatus::read_failed) {
-    in_.setstate(std::ios_base::failbit | std::ios_base::badbit);
-  } else if (result.status != ReadStatus::ok) {
-    in_.setstate(std::ios_base::failbit);
   }
   return result;
 }

@@ -1,15 +1,16 @@
-#include <io.h>
+// The console on Windows: a console window shows the program's code page
+// 866 texts as Unicode, and the command interpreter has "pause" built in.
 #include <windows.h>
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <memory>
 #include <string_view>
 
 #include "cp866_unicode.hpp"
+#include "output_check.hpp"
 #include "platform.hpp"
 
 namespace cpower {
@@ -18,29 +19,35 @@ namespace {
 
 // Writes code page 866 text to a console as Unicode, so that it reads
 // whatever the console's code page is, without setting or asking it. Line
-// ends become CR LF, as text mode writes them to files.
-class ConsoleBuffer final : public ScreenBuffer {
+// ends become CR LF, as text mode writes them to files. It keeps no buffer,
+// so that every text is on screen as soon as it is written.
+class ConsoleOutput final : public ScreenOutput {
  public:
-  ConsoleBuffer(HANDLE console, ScreenLine& line) : ScreenBuffer(line), console_(console) {}
+  ConsoleOutput(HANDLE console, ScreenLine& line, OutputCheck* check)
+      : ScreenOutput(line), console_(console), check_(check) {}
+
+  void flush() override {}
 
  protected:
-  std::streamsize show(const char* data, std::streamsize size) override {
+  std::size_t show(std::string_view cp866) override {
     constexpr std::size_t kChunk = 256;
     std::array<wchar_t, 2 * kChunk> wide{};  // a line end takes two
-    const std::string_view text(data, static_cast<std::size_t>(size));
-    for (std::size_t done = 0; done < text.size(); done += kChunk) {
+    for (std::size_t done = 0; done < cp866.size(); done += kChunk) {
       std::size_t length = 0;
-      for (const char c : text.substr(done, kChunk)) {
+      for (const char c : cp866.substr(done, kChunk)) {
         if (c == '\n') {
           wide[length++] = L'\r';
         }
         wide[length++] = static_cast<wchar_t>(unicode_of_cp866(static_cast<unsigned char>(c)));
       }
       if (!write_all(wide.data(), length)) {
-        return static_cast<std::streamsize>(done);
+        if (check_ != nullptr) {
+          check_->failed(0);
+        }
+        return done;
       }
     }
-    return size;
+    return cp866.size();
   }
 
  private:
@@ -49,7 +56,7 @@ class ConsoleBuffer final : public ScreenBuffer {
       DWORD written = 0;
       if (WriteConsoleW(console_, text, static_cast<DWORD>(length), &written, nullptr) == 0 ||
           written == 0) {
-        return false;  // a closed console: the stream goes bad, the status is 2
+        return false;
       }
       text += written;
       length -= written;
@@ -58,6 +65,7 @@ class ConsoleBuffer final : public ScreenBuffer {
   }
 
   HANDLE console_;
+  OutputCheck* check_;
 };
 
 // The handle, when it is a console's; nullptr for a file, a pipe or NUL.
@@ -75,7 +83,7 @@ HANDLE console_of(DWORD standard_handle) {
 // stream, unchanged, with its CR LF line ends. A process has one console,
 // so standard output and standard error on it share its line; it echoes
 // what is typed where standard input is that console in its echoing mode.
-Console::Console() {
+Console::Console(OutputCheck& output) {
   DWORD input_mode = 0;
   HANDLE in = console_of(STD_INPUT_HANDLE);
   const bool echoes = in != nullptr && GetConsoleMode(in, &input_mode) != 0 &&
@@ -84,27 +92,26 @@ Console::Console() {
   err_line_.echoes_input = echoes;
   HANDLE out = console_of(STD_OUTPUT_HANDLE);
   if (out != nullptr) {
-    out_.emplace(std::cout, std::make_unique<ConsoleBuffer>(out, out_line_));
+    out_ = std::make_unique<ConsoleOutput>(out, out_line_, &output);
+  } else {
+    out_ = std::make_unique<StreamOutput>(stdout, &output);
   }
   if (HANDLE err = console_of(STD_ERROR_HANDLE)) {
     ScreenLine& line = out != nullptr ? out_line_ : err_line_;
-    err_.emplace(std::cerr, std::make_unique<ConsoleBuffer>(err, line));
+    err_ = std::make_unique<ConsoleOutput>(err, line, nullptr);
+  } else {
+    err_ = std::make_unique<StreamOutput>(stderr);
   }
+  screen_.emplace(*out_, *err_);
 }
 
-// The command interpreter has "pause" built in, and a console has no mode
-// for it to leave changed. A fixed command, no input of the user's in it;
-// its result is not used.
-void run_pause(const Console& /*console*/, std::ostream& /*err*/) {
+// The command interpreter's own "pause". The run time flushes standard
+// output before it starts the command interpreter; the flush is made here
+// first, so that a failure is seen with its own reason. A fixed command, no
+// input of the user's in it; its result is not used.
+void run_pause(Console& console) {
+  console.screen().flush();
   [[maybe_unused]] const int ignored = std::system("pause");
-}
-
-int close_error(std::FILE* file) {
-  const int copy = _dup(_fileno(file));
-  if (copy < 0) {
-    return 0;
-  }
-  return _close(copy) == 0 ? 0 : errno;
 }
 
 }  // namespace cpower

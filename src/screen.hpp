@@ -1,57 +1,117 @@
-// What a screen is shown through, and where its line stands: the console
-// layer shows the standard streams on a screen through these buffers, and
-// the dialogue asks for a line of its own there.
+// What the dialogue writes to: the screen, as standard output and standard
+// error show it. Each of the two is an Output: the code page 866 bytes as
+// they are (a file, a pipe, memory), or converted where they meet a screen
+// (the platform's console layer, platform.hpp).
 #pragma once
 
-#include <streambuf>
+#include <cstddef>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace cpower {
 
-// The line at the bottom of a screen, which one or more streams write to.
+class OutputCheck;
+
+// The line at the bottom of a screen, which one or more outputs write to.
 struct ScreenLine {
-  bool open = false;          // what is shown last does not end a line
+  bool mid_line = false;      // what is shown last does not end a line
   bool echoes_input = false;  // the screen shows what the user types
 };
 
-// A stream buffer that shows code page 866 text on a screen, converted
-// where it meets it. It keeps no buffer of its own, so that every
-// character goes to show() at once.
-class ScreenBuffer : public std::streambuf {
+// One standard stream's way out, for code page 866 text.
+class Output {
  public:
-  explicit ScreenBuffer(ScreenLine& line) : line_(line) {}
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  Output(Output&&) = delete;
+  Output& operator=(Output&&) = delete;
+  virtual ~Output() = default;
 
-  // Starts a line of its own for what comes next: ends the screen's line
-  // unless the last text shown ended it, or, where the screen echoes the
-  // input, the user ended it with Enter (`typed_a_line`).
-  void start_line(bool typed_a_line) {
-    if (line_.open && !(line_.echoes_input && typed_a_line)) {
-      show("\n", 1);
+  virtual void write(std::string_view cp866) = 0;
+  virtual void flush() = 0;
+  // The line of the screen this output shows, or nullptr where it is no
+  // screen.
+  virtual ScreenLine* screen_line() { return nullptr; }
+};
+
+// An output that shows its text on a screen, converted where it meets it
+// (show), and keeps the screen's line up to date.
+class ScreenOutput : public Output {
+ public:
+  explicit ScreenOutput(ScreenLine& line) : line_(line) {}
+  void write(std::string_view cp866) final {
+    const std::size_t shown = show(cp866);
+    if (shown > 0) {
+      line_.mid_line = cp866[shown - 1] != '\n';
     }
-    line_.open = false;
   }
+  ScreenLine* screen_line() final { return &line_; }
 
  protected:
-  // Shows `size` bytes of code page 866 text; returns how many it showed.
-  virtual std::streamsize show(const char* data, std::streamsize size) = 0;
-
-  std::streamsize xsputn(const char* data, std::streamsize size) final {
-    const std::streamsize shown = show(data, size);
-    if (shown > 0) {
-      line_.open = data[shown - 1] != '\n';
-    }
-    return shown;
-  }
-
-  int_type overflow(int_type c) final {
-    if (traits_type::eq_int_type(c, traits_type::eof())) {
-      return traits_type::not_eof(c);
-    }
-    const char byte = traits_type::to_char_type(c);
-    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
-  }
+  // Shows `cp866`; returns how many of its bytes were shown.
+  virtual std::size_t show(std::string_view cp866) = 0;
 
  private:
   ScreenLine& line_;
+};
+
+// The bytes as they are, to a C stream, which buffers them as it does for
+// any file or pipe. A write or flush that fails goes to `check`, where
+// there is one.
+class StreamOutput final : public Output {
+ public:
+  explicit StreamOutput(std::FILE* file, OutputCheck* check = nullptr)
+      : file_(file), check_(check) {}
+  void write(std::string_view cp866) override;
+  void flush() override;
+
+ private:
+  std::FILE* file_;
+  OutputCheck* check_;
+};
+
+// The bytes as they are, kept in memory.
+class MemoryOutput final : public Output {
+ public:
+  void write(std::string_view cp866) override { text_.append(cp866); }
+  void flush() override {}
+  [[nodiscard]] const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+class Screen {
+ public:
+  Screen(Output& out, Output& err) : out_(out), err_(err) {}
+
+  // Writes a prompt to standard output, on the screen before the read
+  // that follows it.
+  void prompt(std::string_view text);
+
+  // Writes `text` to standard output, left in the C stream's buffer.
+  void write(std::string_view text) { out_.write(text); }
+
+  // Writes `label` and `value` on a line of standard output, the number in
+  // the g format of printf with six digits, as C++ streams print a double.
+  // The line is left in the C stream's buffer.
+  void result_line(std::string_view label, double value);
+
+  // Writes a line of `parts` to standard error, after what standard output
+  // holds. On a screen it starts a line of its own: the screen's line is
+  // ended first unless the last text shown ended it, or, where the screen
+  // echoes the input, the user ended it with Enter (`typed_a_line`).
+  void error_line(std::initializer_list<std::string_view> parts, bool typed_a_line = false);
+
+  // What standard output holds goes out now.
+  void flush() { out_.flush(); }
+
+ private:
+  Output& out_;
+  Output& err_;
 };
 
 }  // namespace cpower

@@ -16,17 +16,23 @@ namespace {
 
 constexpr int kTerminal = STDIN_FILENO;
 
-// The ending signals come first.
-constexpr std::array kHandledSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
-constexpr std::size_t kEndingSignals = 4;
+// The signals that end the process once the mode is back, and those of
+// job control.
+constexpr std::array kEndingSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr std::array kJobControlSignals = {SIGTSTP, SIGCONT};
+constexpr std::size_t kHandledCount = kEndingSignals.size() + kJobControlSignals.size();
 
 // What the handlers share. They run one at a time, each blocking the
 // others, and the main line touches these only with them blocked.
 TerminalModes modes{};
 volatile std::sig_atomic_t mode_is_set = 0;  // the one-key mode is ours to put back
-int told_fd = -1;
+int lifeline_fd = -1;
 bool stops_are_discarded = false;
-std::array<struct sigaction, kHandledSignals.size()> saved_actions{};  // as they were before
+struct SavedAction {
+  int signal_number;
+  struct sigaction action;  // as it was before
+};
+std::array<SavedAction, kHandledCount> saved_actions{};
 
 // Every setting that tcsetattr sets.
 bool same_terminal_mode(const termios& a, const termios& b) {
@@ -44,7 +50,7 @@ bool terminal_is_ours() {
   return foreground == getpgrp() || (foreground < 0 && errno == ENOTTY);
 }
 
-extern "C" void refuse(int /*signal_number*/) {}
+extern "C" void on_sigttou(int /*signal_number*/) {}
 
 // Sets `mode` where the terminal is ours. Should the shell take it in
 // between, the kernel refuses the write: SIGTTOU is handled meanwhile,
@@ -53,7 +59,7 @@ extern "C" void refuse(int /*signal_number*/) {}
 // ignored.
 bool set_mode_if_ours(const termios& mode) {
   struct sigaction refusal = {};
-  refusal.sa_handler = refuse;
+  refusal.sa_handler = on_sigttou;
   sigemptyset(&refusal.sa_mask);
   struct sigaction saved = {};
   sigaction(SIGTTOU, &refusal, &saved);
@@ -101,14 +107,14 @@ void take_terminal() {
   }
   tcgetattr(kTerminal, &modes.one_key);  // as the driver took it
   mode_is_set = 1;
-  if (told_fd >= 0) {
-    [[maybe_unused]] const ssize_t told = write(told_fd, &modes, sizeof modes);
+  if (lifeline_fd >= 0) {
+    [[maybe_unused]] const ssize_t told = write(lifeline_fd, &modes, sizeof modes);
   }
 }
 
 // The mode goes back, then the signal, which SA_RESETHAND has reset to its
 // default, ends the process once this handler returns and unblocks it.
-extern "C" void end_by_signal(int signal_number) {
+extern "C" void on_ending_signal(int signal_number) {
   put_back();
   raise(signal_number);
 }
@@ -117,7 +123,7 @@ extern "C" void end_by_signal(int signal_number) {
 // handles the signal again once continued, and takes the terminal again as
 // at SIGCONT: in an orphaned process group that does not lead its session
 // the kernel discards the stop, and no SIGCONT comes.
-extern "C" void stop(int signal_number) {
+extern "C" void on_sigtstp(int signal_number) {
   const int saved_errno = errno;
   if (!stops_are_discarded) {
     put_back();
@@ -137,7 +143,7 @@ extern "C" void stop(int signal_number) {
   errno = saved_errno;
 }
 
-extern "C" void resume(int /*signal_number*/) {
+extern "C" void on_sigcont(int /*signal_number*/) {
   const int saved_errno = errno;
   take_terminal();
   errno = saved_errno;
@@ -146,39 +152,48 @@ extern "C" void resume(int /*signal_number*/) {
 sigset_t handled_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal_number : kHandledSignals) {
+  for (const int signal_number : kEndingSignals) {
+    sigaddset(&set, signal_number);
+  }
+  for (const int signal_number : kJobControlSignals) {
     sigaddset(&set, signal_number);
   }
   return set;
 }
 
+// Handles `signal_number` by `handler` with `flags`, each handler blocking
+// the others (but never SIGTTOU: see set_mode_if_ours), unless it was
+// ignored, as under nohup or trap '' INT; keeps the action it replaces.
+void handle(std::size_t slot, int signal_number, void (*handler)(int), int flags) {
+  SavedAction& saved = saved_actions[slot];
+  saved.signal_number = signal_number;
+  sigaction(signal_number, nullptr, &saved.action);
+  if (saved.action.sa_handler != SIG_IGN) {
+    struct sigaction action = {};
+    action.sa_mask = handled_signals();
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
 }  // namespace
 
-OneKeyMode::OneKeyMode(int told) {
+OneKeyMode::OneKeyMode(int lifeline) {
   const sigset_t handled = handled_signals();
   sigset_t mask;
   sigprocmask(SIG_BLOCK, &handled, &mask);
   termios now{};
   if (tcgetattr(kTerminal, &now) == 0) {
     on_terminal_ = true;
-    told_fd = told;
+    lifeline_fd = lifeline;
     stops_are_discarded = getsid(0) == getpgrp();
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-      const int signal_number = kHandledSignals[i];
-      struct sigaction action = {};
-      action.sa_mask = handled;  // but never SIGTTOU (see set_mode_if_ours)
-      if (i < kEndingSignals) {
-        action.sa_handler = end_by_signal;
-        action.sa_flags = SA_RESETHAND;
-      } else {
-        action.sa_handler = signal_number == SIGTSTP ? stop : resume;
-        action.sa_flags = SA_RESTART;
-      }
-      sigaction(signal_number, nullptr, &saved_actions[i]);
-      if (saved_actions[i].sa_handler != SIG_IGN) {  // as under nohup or trap '' INT
-        sigaction(signal_number, &action, nullptr);
-      }
+    std::size_t slot = 0;
+    for (const int signal_number : kEndingSignals) {
+      handle(slot++, signal_number, on_ending_signal, static_cast<int>(SA_RESETHAND));
     }
+    handle(slot++, SIGTSTP, on_sigtstp, SA_RESTART);
+    handle(slot++, SIGCONT, on_sigcont, SA_RESTART);
     take_terminal();
   }
   sigprocmask(SIG_SETMASK, &mask, nullptr);
@@ -192,10 +207,10 @@ OneKeyMode::~OneKeyMode() {
   sigset_t mask;
   sigprocmask(SIG_BLOCK, &handled, &mask);
   put_back();
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-    sigaction(kHandledSignals[i], &saved_actions[i], nullptr);
+  for (const SavedAction& saved : saved_actions) {
+    sigaction(saved.signal_number, &saved.action, nullptr);
   }
-  told_fd = -1;
+  lifeline_fd = -1;
   sigprocmask(SIG_SETMASK, &mask, nullptr);  // what came meanwhile acts as it did before
 }
 

@@ -2,14 +2,14 @@
 //
 // The texts are written here in plain Russian (this file is UTF-8) and
 // turned into code page 866 bytes by the compiler, so that a reviewer reads
-// them as the user will. A character outside code page 866's Cyrillic and
-// ASCII stops the build.
+// them as the user will. A character outside code page 866 stops the build.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <ostream>
 #include <string_view>
+
+#include "cp866_unicode.hpp"
 
 namespace cpower {
 
@@ -21,44 +21,32 @@ struct Cp866Text {
   [[nodiscard]] constexpr std::string_view view() const { return {bytes.data(), size}; }
 };
 
-template <std::size_t N>
-std::ostream& operator<<(std::ostream& out, const Cp866Text<N>& text) {
-  return out.write(text.bytes.data(), static_cast<std::streamsize>(text.size));
-}
-
 namespace detail {
 
 // Not constexpr: a text that calls one of these cannot be made at compile
 // time, and the compiler names the function in its error. (No throw, which
 // the pause helper, built without exceptions, could not compile.)
-void character_outside_code_page_866s_cyrillic_letters_and_ascii();
+void character_outside_code_page_866();
 void only_one_and_two_byte_utf8_sequences_are_expected();
 
-// Code page 866 of one Unicode code point: ASCII as it is, А-п at 0x80-0xAF,
-// р-я at 0xE0-0xEF, Ё 0xF0 and ё 0xF1.
+// Code page 866 of one Unicode code point: ASCII as it is, the rest by the
+// table that the Windows console shows them by.
 consteval char cp866_of(char32_t code) {
   if (code < 0x80) {
     return static_cast<char>(code);
   }
-  if (code >= U'А' && code <= U'п') {
-    return static_cast<char>(0x80 + (code - U'А'));
+  for (std::size_t i = 0; i < kCp866UpperHalf.size(); ++i) {
+    if (kCp866UpperHalf[i] == code) {
+      return static_cast<char>(0x80 + i);
+    }
   }
-  if (code >= U'р' && code <= U'я') {
-    return static_cast<char>(0xE0 + (code - U'р'));
-  }
-  if (code == U'Ё') {
-    return static_cast<char>(0xF0);
-  }
-  if (code == U'ё') {
-    return static_cast<char>(0xF1);
-  }
-  character_outside_code_page_866s_cyrillic_letters_and_ascii();
+  character_outside_code_page_866();
   return '?';
 }
 
 }  // namespace detail
 
-// Converts a UTF-8 string literal of ASCII and Cyrillic letters at compile time.
+// Converts a UTF-8 string literal of code page 866 characters at compile time.
 template <std::size_t N>
 consteval Cp866Text<N> cp866(
     const char (&utf8)[N]) {  // NOLINT(modernize-avoid-c-arrays): a literal

@@ -20,6 +20,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
 const double kPayloadNaN = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0012'3456});
 const double kSignallingNaN = std::bit_cast<double>(std::uint64_t{0x7FF4'0000'0000'0789});
+// The same NaN once arithmetic has quieted it: the payload stays.
+const double kQuietedNaN = std::bit_cast<double>(std::uint64_t{0x7FFC'0000'0000'0789});
 
 std::uint64_t bits_of(double value) {
   std::uint64_t bits = 0;
@@ -140,14 +142,21 @@ TEST(IntegerPower, MatchesTheTableToTheBit) {
       {-1, kMinInt, 1},
       {-1, std::numeric_limits<std::int32_t>::max(), -1},
       {0.5, kMinInt, kInf},
-      // Where the powering multiplies by 1.0 for a clear bit, that must
-      // change no bit: a NaN keeps its payload (a signalling one too) and
-      // its sign, a zero its sign.
+      // n = 1 takes the base as it is, with no multiplication at all.
       {kPayloadNaN, 1, kPayloadNaN},
       {kSignallingNaN, 1, kSignallingNaN},
       {-kPayloadNaN, 1, -kPayloadNaN},
-      {kPayloadNaN, 4, kPayloadNaN},
       {kPayloadNaN, 0, 1},
+      // Where the powering multiplies the accumulator by 1.0 for a clear bit
+      // (n = 5 = 101b, n = 4 = 100b) and by the squares, a NaN keeps its
+      // payload and its sign, and comes out quiet; the reciprocal of a
+      // negative n keeps them too. A zero keeps its sign.
+      {kPayloadNaN, 4, kPayloadNaN},
+      {kPayloadNaN, 5, kPayloadNaN},
+      {-kPayloadNaN, 5, -kPayloadNaN},
+      {kSignallingNaN, 5, kQuietedNaN},
+      {kSignallingNaN, -5, kQuietedNaN},
+      {-kPayloadNaN, -4, -kPayloadNaN},
       {-0.0, 3, -0.0},
       {-0.0, 4, 0.0},
       {-0.0, 5, -0.0},

@@ -9,20 +9,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ext/stdio_sync_filebuf.h>
-#include <iterator>
 #include <limits>
+#include <locale>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "byte_source.hpp"
+#include "dialogue.hpp"
 #include "reader_cases.hpp"
+#include "screen.hpp"
+#include "texts.hpp"
 
 namespace {
 
+using cpower::ByteSource;
 using cpower::NumberReader;
 using cpower::ReadResult;
 using cpower::ReadStatus;
@@ -31,52 +35,59 @@ using namespace cpower::reader_cases;
 
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
+// A C stream of what `read` gives it, a piece a call, as a pipe or a disk
+// gives its bytes to the C library; `read` returns -1 with errno set for a
+// read that fails. Its buffer is as large as standard input's.
+template <typename Read>
+std::FILE* c_stream_of(Read read) {
+  cookie_io_functions_t functions{};
+  functions.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+    return (*static_cast<Read*>(cookie))(buffer, size);
+  };
+  functions.close = [](void* cookie) {
+    delete static_cast<Read*>(cookie);  // NOLINT(cppcoreguidelines-owning-memory)
+    return 0;
+  };
+  std::FILE* file = fopencookie(new Read(std::move(read)), "r", functions);
+  std::setvbuf(file, nullptr, _IOFBF, std::size_t{1} << 16U);
+  return file;
+}
+
 // A C stream that reads `text`, and fails with `error` once `readable`
 // bytes of it have been read, as a pipe left non-blocking or a failing
 // disk does.
 std::FILE* failing_c_stream(std::string text, std::size_t readable, int error) {
-  struct Source {
-    std::string text;
-    std::size_t readable;
-    int error;
-    std::size_t position = 0;
-  };
-  cookie_io_functions_t functions{};
-  functions.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
-    auto& source = *static_cast<Source*>(cookie);
-    const std::size_t end = std::min(source.text.size(), source.readable);
-    if (source.position >= end && end < source.text.size()) {
-      errno = source.error;
+  return c_stream_of([text = std::move(text), readable, error, position = std::size_t{0}](
+                         char* buffer, std::size_t size) mutable -> ssize_t {
+    const std::size_t end = std::min(text.size(), readable);
+    if (position >= end && end < text.size()) {
+      errno = error;
       return -1;
     }
-    const std::size_t count = std::min(size, end - source.position);
-    std::memcpy(buffer, source.text.data() + source.position, count);
-    source.position += count;
+    const std::size_t count = std::min(size, end - position);
+    std::memcpy(buffer, text.data() + position, count);
+    position += count;
     return static_cast<ssize_t>(count);
-  };
-  functions.close = [](void* cookie) {
-    delete static_cast<Source*>(cookie);  // NOLINT(cppcoreguidelines-owning-memory)
-    return 0;
-  };
-  return fopencookie(new Source{std::move(text), readable, error}, "r", functions);
+  });
 }
 
-// What the reader reads from: any stream buffer, or the C stream behind a
-// stream synced with stdio, as std::cin is.
-enum class Path : std::uint8_t { stream_buffer, c_stream };
-constexpr std::array kPaths = {Path::stream_buffer, Path::c_stream};
+// What the reader reads from: a buffer in memory, or a C stream, as
+// standard input is.
+enum class Path : std::uint8_t { memory, c_stream };
+constexpr std::array kPaths = {Path::memory, Path::c_stream};
 
 class Input {
  public:
-  Input(Path path, const std::string& text, std::size_t readable = kAll, int error = 0) {
-    if (path == Path::stream_buffer) {
-      stream_.emplace<std::istringstream>(text);
+  Input(Path path, std::string text, std::size_t readable = kAll, int error = 0)
+      : text_(std::move(text)) {
+    if (path == Path::memory) {
+      source_.emplace(std::string_view(text_));
     } else {
-      file_ = failing_c_stream(text, readable, error);
-      synced_.emplace(file_);
-      stream_.emplace<std::istream>(&*synced_);
+      file_ = failing_c_stream(text_, readable, error);
+      source_.emplace(file_);
     }
   }
+  explicit Input(std::FILE* file) : file_(file) { source_.emplace(file_); }
   ~Input() {
     if (file_ != nullptr) {
       std::fclose(file_);
@@ -87,27 +98,31 @@ class Input {
   Input(Input&&) = delete;
   Input& operator=(Input&&) = delete;
 
-  std::istream& stream() {
-    if (auto* string = std::get_if<std::istringstream>(&stream_)) {
-      return *string;
-    }
-    return std::get<std::istream>(stream_);
-  }
+  ByteSource& source() { return *source_; }
 
-  // What is left in the stream for whoever reads it next.
+  // What is left for whoever reads the input next.
   std::string rest() {
-    stream().clear();
-    return {std::istreambuf_iterator<char>(stream()), std::istreambuf_iterator<char>()};
+    if (file_ == nullptr) {
+      return std::string(source_->window());
+    }
+    std::string rest;
+    for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
+      rest += static_cast<char>(c);
+    }
+    return rest;
   }
 
  private:
+  std::string text_;
   std::FILE* file_ = nullptr;
-  std::optional<__gnu_cxx::stdio_sync_filebuf<char>> synced_;
-  std::variant<std::monostate, std::istringstream, std::istream> stream_;
+  std::optional<ByteSource> source_;
 };
 
-const char* name_of(Path path) {
-  return path == Path::stream_buffer ? "stream buffer" : "C stream";
+const char* name_of(Path path) { return path == Path::memory ? "memory" : "C stream"; }
+
+// The character that a read which leaves `rest` stopped at.
+int first_of(std::string_view rest) {
+  return rest.empty() ? EOF : static_cast<unsigned char>(rest.front());
 }
 
 TEST(ReadDouble, TakesTheLongestNumberAndConvertsWhatFormsOne) {
@@ -115,10 +130,12 @@ TEST(ReadDouble, TakesTheLongestNumberAndConvertsWhatFormsOne) {
     for (const DoubleCase& c : kDoubleCases) {
       SCOPED_TRACE(testing::Message() << name_of(path) << ", input \"" << c.input << "\"");
       Input input(path, c.input);
-      NumberReader reader(input.stream());
+      NumberReader reader(input.source());
       double value = kUntouched;
-      EXPECT_EQ(reader.read_double(value), ReadResult{c.result});
-      EXPECT_EQ(input.stream().fail(), c.result != ReadStatus::ok);
+      const ReadResult read = reader.read_double(value);
+      EXPECT_EQ(read.status, c.result);
+      EXPECT_EQ(read.error, 0);
+      EXPECT_EQ(read.stopped_at, first_of(c.rest));
       EXPECT_EQ(value, c.value);
       EXPECT_EQ(std::signbit(value), std::signbit(c.value));
       EXPECT_EQ(input.rest(), c.rest);
@@ -131,10 +148,12 @@ TEST(ReadInt, TakesSignAndDecimalDigitsWithinThirtyTwoBits) {
     for (const IntCase& c : kIntCases) {
       SCOPED_TRACE(testing::Message() << name_of(path) << ", input \"" << c.input << "\"");
       Input input(path, c.input);
-      NumberReader reader(input.stream());
+      NumberReader reader(input.source());
       std::int32_t value = kUntouchedInt;
-      EXPECT_EQ(reader.read_int(value), ReadResult{c.result});
-      EXPECT_EQ(input.stream().fail(), c.result != ReadStatus::ok);
+      const ReadResult read = reader.read_int(value);
+      EXPECT_EQ(read.status, c.result);
+      EXPECT_EQ(read.error, 0);
+      EXPECT_EQ(read.stopped_at, first_of(c.rest));
       EXPECT_EQ(value, c.value);
       EXPECT_EQ(input.rest(), c.rest);
     }
@@ -143,7 +162,7 @@ TEST(ReadInt, TakesSignAndDecimalDigitsWithinThirtyTwoBits) {
 
 // Reads x, y and n as the dialogue does, and tells what was read up to the
 // first failure: "3 4 2", or "3 4 input_ended".
-std::string read_three(std::istream& in) {
+std::string read_three(ByteSource& in) {
   NumberReader reader(in);
   std::ostringstream read;
   double real = 0;
@@ -234,7 +253,7 @@ TEST(NumberReader, TakesAByteOrderMarkAtTheStartForTheEncoding) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << name_of(path) << ", " << c.what);
       Input input(path, c.input);
-      EXPECT_EQ(read_three(input.stream()), c.read);
+      EXPECT_EQ(read_three(input.source()), c.read);
     }
   }
 }
@@ -264,10 +283,8 @@ TEST(NumberReader, ReportsAReadErrorWhereverItComes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Input input(Path::c_stream, c.input, c.readable, c.error);
-    EXPECT_EQ(read_three(input.stream()), c.read);
-    if (c.error != 0) {
-      EXPECT_TRUE(input.stream().bad());
-    }
+    EXPECT_EQ(read_three(input.source()), c.read);
+    EXPECT_EQ(input.source().error(), c.error);
   }
 }
 
@@ -290,67 +307,51 @@ TEST(NumberReader, TellsWhetherAReadReachedALineNoEarlierReadLookedAt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.input << '"');
-    std::istringstream in(c.input);
+    ByteSource in(c.input);
     NumberReader reader(in);
     double value = 0;
     for (int i = 0; i < c.reads_before; ++i) {
       ASSERT_EQ(reader.read_double(value).status, ReadStatus::ok);
     }
-    EXPECT_NE(reader.read_double(value).status, ReadStatus::ok);
-    EXPECT_EQ(reader.reached_a_new_line(), c.reached);
+    const ReadResult read = reader.read_double(value);
+    EXPECT_NE(read.status, ReadStatus::ok);
+    EXPECT_EQ(read.reached_a_new_line, c.reached);
   }
 }
 
 TEST(NumberReader, TellsWhereAReadStopped) {
-  std::istringstream in("1,5");
+  ByteSource in("1,5");
   NumberReader reader(in);
   double value = 0;
-  ASSERT_EQ(reader.read_double(value).status, ReadStatus::ok);
-  EXPECT_EQ(reader.stopped_at(), ',');
-  EXPECT_EQ(reader.read_double(value).status, ReadStatus::not_a_number);
-  EXPECT_EQ(reader.stopped_at(), ',');
+  ReadResult read = reader.read_double(value);
+  ASSERT_EQ(read.status, ReadStatus::ok);
+  EXPECT_EQ(read.stopped_at, ',');
+  read = reader.read_double(value);
+  EXPECT_EQ(read.status, ReadStatus::not_a_number);
+  EXPECT_EQ(read.stopped_at, ',');
 }
 
-// Produces a head, `count` copies of `fill` and a tail, piece by piece,
-// without ever holding the whole text; a run of the fill comes a chunk at
-// a time, so that a billion of them take seconds.
-class LazyBuffer : public std::streambuf {
- public:
-  LazyBuffer(std::string head, char fill, std::size_t count, std::string tail)
-      : head_(std::move(head)), fill_(fill), count_(count), tail_(std::move(tail)) {}
-
- protected:
-  int_type underflow() override {
-    const std::size_t fill_end = head_.size() + count_;
-    const std::size_t end = fill_end + tail_.size();
-    std::size_t size = 0;
-    if (position_ >= head_.size() && position_ < fill_end) {
-      size = std::min(chunk_.size(), fill_end - position_);
-      std::fill_n(chunk_.begin(), size, fill_);
-      position_ += size;
+// A C stream of a head, `count` copies of `fill` and a tail, made piece by
+// piece, without ever holding the whole text, so that a billion digits take
+// seconds.
+std::FILE* lazy_c_stream(std::string head, char fill, std::size_t count, std::string tail) {
+  return c_stream_of([head = std::move(head), fill, count, tail = std::move(tail),
+                      position = std::size_t{0}](char* buffer, std::size_t size) mutable {
+    const std::size_t fill_end = head.size() + count;
+    const std::size_t end = fill_end + tail.size();
+    std::size_t made = 0;
+    if (position >= head.size() && position < fill_end) {
+      made = std::min(size, fill_end - position);
+      std::fill_n(buffer, made, fill);
+      position += made;
     } else {
-      for (; size < chunk_.size() && position_ < end &&
-             (position_ < head_.size() || position_ >= fill_end);
-           ++position_) {
-        chunk_[size++] = position_ < head_.size() ? head_[position_] : tail_[position_ - fill_end];
+      for (; made < size && position < end && (position < head.size() || position >= fill_end);
+           ++position) {
+        buffer[made++] = position < head.size() ? head[position] : tail[position - fill_end];
       }
     }
-    setg(chunk_.data(), chunk_.data(), chunk_.data() + size);
-    return size == 0 ? traits_type::eof() : traits_type::to_int_type(chunk_[0]);
-  }
-
- private:
-  std::string head_;
-  char fill_;
-  std::size_t count_;
-  std::string tail_;
-  std::size_t position_ = 0;
-  std::array<char, 1U << 16U> chunk_{};
-};
-
-std::string rest_of(std::istream& in) {
-  in.clear();
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return static_cast<ssize_t>(made);
+  });
 }
 
 constexpr std::size_t kMillion = 1'000'000;
@@ -388,76 +389,100 @@ TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
   };
   for (const LongCase& c : cases) {
     SCOPED_TRACE(c.what);
-    LazyBuffer buffer(c.head, c.fill, c.count, c.tail);
-    std::istream in(&buffer);
-    NumberReader reader(in);
+    // The C stream's long runs of digits are taken across many refills of
+    // its buffer.
+    Input input(lazy_c_stream(c.head, c.fill, c.count, c.tail));
     double value = kUntouched;
-    EXPECT_EQ(reader.read_double(value).status, c.result);
+    EXPECT_EQ(NumberReader(input.source()).read_double(value).status, c.result);
     EXPECT_EQ(value, c.value);
-    EXPECT_EQ(rest_of(in), " 7");
-    // The C stream's path takes long runs of digits from its buffer in
-    // place, across many refills of it.
+    EXPECT_EQ(input.rest(), " 7");
     if (c.count <= kMillion) {
-      SCOPED_TRACE("C stream");
-      Input input(Path::c_stream, c.head + std::string(c.count, c.fill) + c.tail);
+      SCOPED_TRACE("memory");
+      Input in_memory(Path::memory, c.head + std::string(c.count, c.fill) + c.tail);
       value = kUntouched;
-      EXPECT_EQ(NumberReader(input.stream()).read_double(value).status, c.result);
+      EXPECT_EQ(NumberReader(in_memory.source()).read_double(value).status, c.result);
       EXPECT_EQ(value, c.value);
-      EXPECT_EQ(input.rest(), " 7");
+      EXPECT_EQ(in_memory.rest(), " 7");
     }
   }
 }
 
 TEST(ReadInt, TakesAnyRunOfDigitsInBoundedMemory) {
-  LazyBuffer zeros("", '0', kMillion, "3 7");
-  std::istream leading_zeros(&zeros);
+  Input leading_zeros(lazy_c_stream("", '0', kMillion, "3 7"));
   std::int32_t value = kUntouchedInt;
-  EXPECT_EQ(NumberReader(leading_zeros).read_int(value).status, ReadStatus::ok);
+  EXPECT_EQ(NumberReader(leading_zeros.source()).read_int(value).status, ReadStatus::ok);
   EXPECT_EQ(value, 3);
-  EXPECT_EQ(rest_of(leading_zeros), " 7");
+  EXPECT_EQ(leading_zeros.rest(), " 7");
 
-  LazyBuffer nines("-", '9', kMillion, " 7");
-  std::istream too_long(&nines);
+  Input too_long(lazy_c_stream("-", '9', kMillion, " 7"));
   value = kUntouchedInt;
-  EXPECT_EQ(NumberReader(too_long).read_int(value).status, ReadStatus::out_of_range);
+  EXPECT_EQ(NumberReader(too_long.source()).read_int(value).status, ReadStatus::out_of_range);
   EXPECT_EQ(value, kUntouchedInt);
-  EXPECT_EQ(rest_of(too_long), " 7");
+  EXPECT_EQ(too_long.rest(), " 7");
 }
 
-TEST(ReadDouble, FlushesTheTiedOutputBeforeReading) {
-  struct SyncCounter : std::stringbuf {
-    int syncs = 0;
-    int sync() override {
-      ++syncs;
-      return 0;
-    }
-  } prompt_buffer;
-  std::ostream prompt(&prompt_buffer);
-  for (const Path path : kPaths) {
-    SCOPED_TRACE(name_of(path));
-    Input input(path, "4");
-    input.stream().tie(&prompt);
-    prompt << "y = ";
-    prompt_buffer.syncs = 0;
-    double value = 0;
-    ASSERT_EQ(NumberReader(input.stream()).read_double(value).status, ReadStatus::ok);
-    EXPECT_EQ(prompt_buffer.syncs, 1);
-  }
+// Standard output as a test sees it: what it has been given, and what of
+// that has been flushed.
+class RecordedOutput final : public cpower::Output {
+ public:
+  void write(std::string_view cp866) override { written_.append(cp866); }
+  void flush() override { flushed_ = written_; }
+  [[nodiscard]] const std::string& flushed() const { return flushed_; }
+
+ private:
+  std::string written_;
+  std::string flushed_;
+};
+
+TEST(Dialogue, FlushesEachPromptBeforeItsRead) {
+  // The input comes a line a read, as a terminal gives it; each read finds
+  // what standard output had flushed by then.
+  RecordedOutput out;
+  cpower::MemoryOutput err;
+  cpower::Screen screen(out, err);
+  std::vector<std::string> seen_by_reads;
+  std::FILE* lines =
+      c_stream_of([&seen_by_reads, &out, lines = std::vector<std::string>{"3\n", "4\n", "2\n"}](
+                      char* buffer, std::size_t size) -> ssize_t {
+        const std::size_t index = seen_by_reads.size();
+        seen_by_reads.push_back(out.flushed());
+        if (index >= lines.size()) {
+          return 0;
+        }
+        const std::size_t count = std::min(size, lines[index].size());
+        std::copy_n(lines[index].data(), count, buffer);
+        return static_cast<ssize_t>(count);
+      });
+  Input input(lines);
+  ASSERT_EQ(cpower::run_dialogue(input.source(), screen), 0);
+  using namespace cpower::texts;
+  const std::string x(prompt_x.view());
+  const std::string y = x + std::string(prompt_y.view());
+  const std::string n = y + std::string(prompt_n.view());
+  ASSERT_GE(seen_by_reads.size(), 3U);
+  EXPECT_EQ(seen_by_reads[0], x);
+  EXPECT_EQ(seen_by_reads[1], y);
+  EXPECT_EQ(seen_by_reads[2], n);
 }
 
-TEST(ReadDouble, IgnoresTheStreamLocaleDecimalPoint) {
+TEST(ReadDouble, IgnoresTheGlobalLocaleDecimalPoint) {
   // A locale whose decimal point is a comma must not change what is read.
   struct CommaPoint : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
   };
-  std::istringstream in("1.5 2,5");
-  in.imbue(std::locale(std::locale::classic(), new CommaPoint));
+  const std::locale saved =
+      std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
+  ByteSource in("1.5 2,5");
   NumberReader reader(in);
-  double value = 0;
-  ASSERT_EQ(reader.read_double(value).status, ReadStatus::ok);
-  EXPECT_EQ(value, 1.5);
-  ASSERT_EQ(reader.read_double(value).status, ReadStatus::ok);
-  EXPECT_EQ(value, 2);
+  double first = 0;
+  double second = 0;
+  const ReadStatus first_read = reader.read_double(first).status;
+  const ReadStatus second_read = reader.read_double(second).status;
+  std::locale::global(saved);
+  ASSERT_EQ(first_read, ReadStatus::ok);
+  EXPECT_EQ(first, 1.5);
+  ASSERT_EQ(second_read, ReadStatus::ok);
+  EXPECT_EQ(second, 2);
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 // as spaces), "|", what it wrote as an error. Built for Linux and Windows
 // alike, so that the two can be compared on many inputs in one run each.
 #include <iostream>
-#include <sstream>
 #include <string>
 
+#include "byte_source.hpp"
 #include "dialogue.hpp"
+#include "screen.hpp"
 
 namespace {
 
@@ -24,11 +25,12 @@ std::string one_line(std::string text) {
 int main() {
   std::string input;
   while (std::getline(std::cin, input)) {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = cpower::run_dialogue(in, out, err);
-    std::cout << status << '|' << one_line(out.str()) << '|' << one_line(err.str()) << '\n';
+    cpower::ByteSource in(input);
+    cpower::MemoryOutput out;
+    cpower::MemoryOutput err;
+    cpower::Screen screen(out, err);
+    const int status = cpower::run_dialogue(in, screen);
+    std::cout << status << '|' << one_line(out.text()) << '|' << one_line(err.text()) << '\n';
   }
   return 0;
 }

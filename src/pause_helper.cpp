@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "lifeline.hpp"
+#include "pause_protocol.hpp"
 #include "terminal_charset.hpp"
 #include "terminal_mode.hpp"
 #include "texts.hpp"

@@ -1,0 +1,55 @@
+#include "screen.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
+
+#include "output_check.hpp"
+
+namespace cpower {
+
+void StreamOutput::write(std::string_view cp866) {
+  if (std::fwrite(cp866.data(), 1, cp866.size(), file_) != cp866.size() && check_ != nullptr) {
+    check_->failed(errno);
+  }
+}
+
+void StreamOutput::flush() {
+  if (std::fflush(file_) != 0 && check_ != nullptr) {
+    check_->failed(errno);
+  }
+}
+
+void Screen::prompt(std::string_view text) {
+  out_.write(text);
+  out_.flush();
+}
+
+void Screen::result_line(std::string_view label, double value) {
+  std::array<char, 32> number{};  // "-1.23457e+308" at most, or the run time's NaN
+  const int length = std::snprintf(number.data(), number.size(), "%g", value);
+  out_.write(label);
+  if (length > 0) {
+    out_.write({number.data(), static_cast<std::size_t>(length)});
+  }
+  out_.write("\n");
+}
+
+void Screen::error_line(std::initializer_list<std::string_view> parts, bool typed_a_line) {
+  out_.flush();
+  if (ScreenLine* line = err_.screen_line(); line != nullptr && line->mid_line) {
+    if (line->echoes_input && typed_a_line) {
+      line->mid_line = false;  // the user's Enter has ended it
+    } else {
+      err_.write("\n");
+    }
+  }
+  for (const std::string_view part : parts) {
+    err_.write(part);
+  }
+  err_.flush();
+}
+
+}  // namespace cpower
