@@ -4,8 +4,13 @@
 # Reading the numbers and the conversation, with the screen it writes to
 # and the check of standard output, apart from main for the tests and
 # tools, which see the program's own headers through it.
+if(WIN32)
+  set(system_error_source src/system_error_windows.cpp)
+else()
+  set(system_error_source src/system_error_posix.cpp)
+endif()
 add_library(complex_power_dialogue STATIC src/byte_source.cpp src/number_reader.cpp
-  src/screen.cpp src/output_check.cpp src/dialogue.cpp)
+  src/screen.cpp src/output_check.cpp src/dialogue.cpp ${system_error_source})
 target_include_directories(complex_power_dialogue PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(complex_power_dialogue PUBLIC complex_power)
 

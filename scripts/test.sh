@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 # file: cpack's dpkg-shlibdeps step runs it on each program of a .deb.
 sh scripts/install-packages.sh cmake make ninja-build g++ libgtest-dev python3 libc-bin locales \
-  binutils dpkg-dev file man-db util-linux lintian pkgconf desktop-file-utils libxml2-utils tmux \
+  binutils dpkg-dev file man-db util-linux lintian pkgconf desktop-file-utils libxml2-utils tmux strace \
   g++-mingw-w64-i686 wine wine32:i386 nsis librsvg2-bin icoutils \
   clang clang-format clang-tidy libclang-rt-dev libbenchmark-dev libmpc-dev
 

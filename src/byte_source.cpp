@@ -1,6 +1,5 @@
 #include "byte_source.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -80,11 +79,12 @@ bool ByteSource::refill() {
     return false;
   }
   close_window();
+  forget_c_library_error();
   const int c = getc_locked(file_);
   if (c == EOF) {
     ended_ = true;
     if (std::ferror(file_) != 0) {
-      error_ = errno;
+      error_ = c_library_error();
     }
     return false;
   }

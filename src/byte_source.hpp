@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "system_error.hpp"
+
 namespace cpower {
 
 class ByteSource {
@@ -61,8 +63,8 @@ class ByteSource {
   // Takes the run of decimal digits that starts here, of any length.
   DigitRun take_digits();
 
-  // The system's error number of the read that failed, or 0.
-  [[nodiscard]] int error() const { return error_; }
+  // The reason of the read that failed; its code is 0 where none failed.
+  [[nodiscard]] SystemError error() const { return error_; }
 
   // The bytes that the source holds and has not handed out yet: the rest
   // of a buffer in memory, the part of a C stream's buffer in the window.
@@ -82,7 +84,7 @@ class ByteSource {
   const char* end_ = nullptr;
   char held_ = 0;  // the window where a C stream gives a byte at a time
   bool ended_ = false;
-  int error_ = 0;
+  SystemError error_;
 };
 
 }  // namespace cpower

@@ -1,7 +1,6 @@
 #include "dialogue.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -30,9 +29,15 @@ bool read_quantity(NumberReader& reader, Screen& screen, char quantity, Number& 
     case ReadStatus::ok:
       return true;
     case ReadStatus::not_a_number:
-      // A decimal comma, the Russian habit, is the likeliest cause.
-      cause = read.stopped_at == ',' ? texts::cause_decimal_comma.view()
-                                     : texts::cause_not_a_number.view();
+      // A decimal comma, the Russian habit, is the likeliest cause; n is a
+      // whole number, which has none.
+      if (read.stopped_at != ',') {
+        cause = texts::cause_not_a_number.view();
+      } else if (kIsInt) {
+        cause = texts::cause_comma_in_power.view();
+      } else {
+        cause = texts::cause_decimal_comma.view();
+      }
       break;
     case ReadStatus::out_of_range:
       cause = kIsInt ? texts::cause_int_out_of_range.view() : texts::cause_real_out_of_range.view();
@@ -40,11 +45,13 @@ bool read_quantity(NumberReader& reader, Screen& screen, char quantity, Number& 
     case ReadStatus::input_ended:
       cause = texts::cause_input_ended.view();
       break;
-    case ReadStatus::read_failed:
+    case ReadStatus::read_failed: {
+      ReasonText room;
       screen.error_line({texts::error_value.view(), name, texts::cause_read_error.view(), " (",
-                         std::strerror(read.error), ").\n"},
+                         describe(read.error, room), ").\n"},
                         read.reached_a_new_line);
       return false;
+    }
   }
   screen.error_line({texts::error_value.view(), name, cause}, read.reached_a_new_line);
   return false;
@@ -78,9 +85,10 @@ int run_dialogue(ByteSource& input, Screen& screen) {
   return 0;
 }
 
-void report_lost_output(Screen& screen, int error) {
-  if (error != 0) {
-    screen.error_line({texts::output_failed.view(), " (", std::strerror(error), ").\n"});
+void report_lost_output(Screen& screen, SystemError error) {
+  if (error.code != 0) {
+    ReasonText room;
+    screen.error_line({texts::output_failed.view(), " (", describe(error, room), ").\n"});
   } else {
     screen.error_line({texts::output_failed.view(), ".\n"});
   }

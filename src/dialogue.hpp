@@ -3,6 +3,7 @@
 
 #include "byte_source.hpp"
 #include "screen.hpp"
+#include "system_error.hpp"
 
 namespace cpower {
 
@@ -18,7 +19,7 @@ inline constexpr int kOutputFailed = 2;
 int run_dialogue(ByteSource& input, Screen& screen);
 
 // Writes the line that says the result could not be written, with the
-// system's reason `error` where it is known (not 0).
-void report_lost_output(Screen& screen, int error);
+// system's reason `error` where it is known (a code but 0).
+void report_lost_output(Screen& screen, SystemError error);
 
 }  // namespace cpower

@@ -1,6 +1,6 @@
 // complex-power: raises x + iy to the integer power n and prints the real
 // and imaginary parts of the result, in Russian, in code page 866.
-#include <cstddef>
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -11,9 +11,11 @@
 
 int main() {
   // A pipe gives up to 64 KiB a read, where the C library would ask for
-  // 4 KiB; a terminal gives a line a read whatever the size.
-  constexpr std::size_t kInputBuffer = std::size_t{1} << 16U;
-  std::setvbuf(stdin, nullptr, _IOFBF, kInputBuffer);
+  // 4 KiB (glibc takes the size of a buffer it makes itself from the
+  // file, whatever setvbuf says); a terminal gives a line a read whatever
+  // the size. The buffer outlives every use of the stream.
+  static std::array<char, std::size_t{1} << 16U> input_buffer;
+  std::setvbuf(stdin, input_buffer.data(), _IOFBF, input_buffer.size());
 
   cpower::OutputCheck output(stdout);
   cpower::Console console(output);
@@ -29,7 +31,7 @@ int main() {
   // The result, still buffered on a file or a pipe, leaves now, after the
   // pause's request; a result that could not be written is no success.
   if (status == 0) {
-    if (const std::optional<int> error = output.finish()) {
+    if (const std::optional<cpower::SystemError> error = output.finish(console.screen())) {
       cpower::report_lost_output(console.screen(), *error);
       status = cpower::kOutputFailed;
     }

@@ -46,7 +46,7 @@ class Utf16Units {
       bytes_.take();
       const int second = bytes_.peek();
       if (second == EOF) {
-        if (bytes_.error() != 0) {
+        if (bytes_.error().code != 0) {
           return EOF;
         }
         held_ = kBeyondAscii;
@@ -60,7 +60,7 @@ class Utf16Units {
     return *held_;
   }
   void take() { held_.reset(); }
-  [[nodiscard]] int error() const { return bytes_.error(); }
+  [[nodiscard]] SystemError error() const { return bytes_.error(); }
 
  private:
   ByteSource& bytes_;
@@ -286,7 +286,7 @@ Scanned<std::int32_t> scan_int(Source& source) {
 // the number may go on beyond what could be read.
 template <typename Source>
 ReadResult finish(Source& source, ReadResult result) {
-  if (source.peek() == EOF && source.error() != 0) {
+  if (source.peek() == EOF && source.error().code != 0) {
     result.status = ReadStatus::read_failed;
     result.error = source.error();
   }
@@ -311,7 +311,7 @@ ReadResult NumberReader::read(Scan scan, Number& value) {
     if (const int mark_start = source_.peek(); !take_mark()) {
       // A mark that breaks off is no number, as its first byte was not.
       at_line_start_ = false;
-      return finish(source_, {ReadStatus::not_a_number, 0, mark_start, true});
+      return finish(source_, {ReadStatus::not_a_number, {}, mark_start, true});
     }
   }
   if (encoding_ == Encoding::bytes) {

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "byte_source.hpp"
+#include "system_error.hpp"
 
 namespace cpower {
 
@@ -34,7 +35,7 @@ enum class ReadStatus : std::uint8_t {
 // What a read found.
 struct ReadResult {
   ReadStatus status = ReadStatus::ok;
-  int error = 0;         // the system's error number of a read_failed, else 0
+  SystemError error;     // the reason of a read_failed
   int stopped_at = EOF;  // the character after what was taken, or EOF
   // True when the read looked at a line of input that no earlier read had
   // looked at. On a terminal that echoes what is typed, that is a line

@@ -44,30 +44,37 @@ void write_all(int fd, const char* data, std::size_t size) {
 
 enum class Wait : std::uint8_t { key, end_of_input, calculator_ended };
 
-// Waits for a byte on `fd` and takes it. When the calculator has ended
-// (`lifeline` hung up; what the calculator tells through it wakes nobody)
-// nothing is taken, so no key typed after its end is lost.
+// Waits for a byte on `fd` and takes it, watching the calculator all the
+// while. When the calculator has ended (`lifeline` hung up; what the
+// calculator tells through it wakes nobody) nothing is taken, so no key
+// typed after its end is lost. A read that is interrupted goes back to the
+// wait, but only so many times: an input whose reads keep failing so (a
+// file of a user-space file system) is no key.
 Wait take_one_byte(int fd, int lifeline) {
+  constexpr int kInterruptionsTaken = 100;
   std::array<pollfd, 2> watched{{{fd, POLLIN, 0}, {lifeline, 0, 0}}};
-  for (;;) {
+  for (int interrupted = 0; interrupted <= kInterruptionsTaken;) {
     if (poll(watched.data(), watched.size(), -1) < 0) {
-      if (errno == EINTR) {
-        continue;
+      if (errno != EINTR) {
+        return Wait::end_of_input;
       }
-      return Wait::end_of_input;
+      ++interrupted;
+      continue;
     }
     if (watched[1].revents != 0) {
       return Wait::calculator_ended;
     }
     if (watched[0].revents != 0) {
       char byte = 0;
-      ssize_t got = 0;
-      do {
-        got = read(fd, &byte, 1);
-      } while (got < 0 && errno == EINTR);
+      const ssize_t got = read(fd, &byte, 1);
+      if (got < 0 && errno == EINTR) {
+        ++interrupted;
+        continue;
+      }
       return got == 1 ? Wait::key : Wait::end_of_input;
     }
   }
+  return Wait::end_of_input;
 }
 
 // Writes the request, converted for the screen when `fd` is a terminal, as

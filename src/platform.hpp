@@ -2,9 +2,9 @@
 // standard streams meet a screen, and where the "pause" command comes from.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "screen.hpp"
 
@@ -30,17 +30,23 @@ class Console {
   Screen& screen() { return *screen_; }
 
   // The pause's request as standard output's screen shows it, for a pause
-  // of the program's own to write as it is; empty where standard output is
-  // a file or a pipe, or where the system's pause writes its own.
-  [[nodiscard]] const std::string& pause_request() const { return pause_request_; }
+  // of the program's own to write as it is; nullptr where standard output
+  // is a file or a pipe, or where the system's pause writes its own.
+  [[nodiscard]] const char* pause_request() const {
+    return pause_request_[0] != '\0' ? pause_request_.data() : nullptr;
+  }
 
  private:
+  // Nothing here allocates but the outputs made for a screen, which fall
+  // back to the plain ones where memory runs out.
   ScreenLine out_line_;
   ScreenLine err_line_;  // unused where standard error shares out_line_
-  std::unique_ptr<Output> out_;
-  std::unique_ptr<Output> err_;
+  StreamOutput plain_out_;
+  StreamOutput plain_err_;
+  std::unique_ptr<Output> shown_out_;  // where standard output is a screen
+  std::unique_ptr<Output> shown_err_;
   std::optional<Screen> screen_;
-  std::string pause_request_;
+  std::array<char, 512> pause_request_{};  // null-terminated
 };
 
 // Runs the command "pause" through std::system and returns once it has

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -30,6 +30,7 @@ class TerminalOutput final : public ScreenOutput {
       : ScreenOutput(line), file_(file), charset_(charset), check_(check) {}
 
   void flush() override {
+    forget_c_library_error();
     if (std::fflush(file_) != 0) {
       failed();
     }
@@ -37,6 +38,7 @@ class TerminalOutput final : public ScreenOutput {
 
  protected:
   std::size_t show(std::string_view cp866) override {
+    forget_c_library_error();
     if (charset_.is_identity()) {
       const std::size_t written = std::fwrite(cp866.data(), 1, cp866.size(), file_);
       if (written != cp866.size()) {
@@ -59,7 +61,7 @@ class TerminalOutput final : public ScreenOutput {
  private:
   void failed() {
     if (check_ != nullptr) {
-      check_->failed(errno);
+      check_->failed(c_library_error());
     }
   }
 
@@ -80,7 +82,7 @@ std::optional<dev_t> terminal_of(int fd) {
 
 }  // namespace
 
-Console::Console(OutputCheck& output) {
+Console::Console(OutputCheck& output) : plain_out_(stdout, &output), plain_err_(stderr) {
   const std::optional<dev_t> out_terminal = terminal_of(STDOUT_FILENO);
   const std::optional<dev_t> err_terminal = terminal_of(STDERR_FILENO);
   if (out_terminal || err_terminal) {
@@ -92,23 +94,18 @@ Console::Console(OutputCheck& output) {
     out_line_.echoes_input = echoes && in_terminal == out_terminal;
     err_line_.echoes_input = echoes && in_terminal == err_terminal;
     if (out_terminal) {
-      out_ = std::make_unique<TerminalOutput>(stdout, charset, out_line_, &output);
+      shown_out_.reset(new (std::nothrow) TerminalOutput(stdout, charset, out_line_, &output));
       constexpr std::string_view request = texts::press_any_key.view();
-      pause_request_.resize(request.size() * TerminalCharset::kMaxForm);
-      pause_request_.resize(charset.convert(request, pause_request_.data()));
+      static_assert(request.size() * TerminalCharset::kMaxForm < sizeof pause_request_);
+      pause_request_[charset.convert(request, pause_request_.data())] = '\0';
     }
     if (err_terminal) {
       ScreenLine& line = err_terminal == out_terminal ? out_line_ : err_line_;
-      err_ = std::make_unique<TerminalOutput>(stderr, charset, line, nullptr);
+      shown_err_.reset(new (std::nothrow) TerminalOutput(stderr, charset, line, nullptr));
     }
   }
-  if (!out_) {
-    out_ = std::make_unique<StreamOutput>(stdout, &output);
-  }
-  if (!err_) {
-    err_ = std::make_unique<StreamOutput>(stderr);
-  }
-  screen_.emplace(*out_, *err_);
+  screen_.emplace(shown_out_ ? *shown_out_ : static_cast<Output&>(plain_out_),
+                  shown_err_ ? *shown_err_ : static_cast<Output&>(plain_err_));
 }
 
 }  // namespace cpower

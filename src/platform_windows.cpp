@@ -1,5 +1,7 @@
 // The console on Windows: a console window shows the program's code page
 // 866 texts as Unicode, and the command interpreter has "pause" built in.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <array>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "cp866_unicode.hpp"
@@ -42,7 +45,7 @@ class ConsoleOutput final : public ScreenOutput {
       }
       if (!write_all(wide.data(), length)) {
         if (check_ != nullptr) {
-          check_->failed(0);
+          check_->failed({static_cast<int>(GetLastError())});
         }
         return done;
       }
@@ -54,8 +57,11 @@ class ConsoleOutput final : public ScreenOutput {
   bool write_all(const wchar_t* text, std::size_t length) {
     while (length > 0) {
       DWORD written = 0;
-      if (WriteConsoleW(console_, text, static_cast<DWORD>(length), &written, nullptr) == 0 ||
-          written == 0) {
+      if (WriteConsoleW(console_, text, static_cast<DWORD>(length), &written, nullptr) == 0) {
+        return false;
+      }
+      if (written == 0) {
+        SetLastError(ERROR_WRITE_FAULT);
         return false;
       }
       text += written;
@@ -66,6 +72,55 @@ class ConsoleOutput final : public ScreenOutput {
 
   HANDLE console_;
   OutputCheck* check_;
+};
+
+// Standard output as a file or a pipe: the bytes as they are, with CR LF
+// line ends as text mode writes them, buffered as the C stream would, but
+// written with the system's own call, so that a write that fails tells the
+// system's reason (the run time leaves errno as it was after a write that
+// the system cut short, as on a disk that fills). Each write goes on where
+// the one before stopped, so that a short write is followed by the call
+// that fails.
+class HandleOutput final : public Output {
+ public:
+  HandleOutput(HANDLE handle, OutputCheck& check) : handle_(handle), check_(check) {}
+
+  void write(std::string_view cp866) override {
+    for (const char c : cp866) {
+      if (size_ + 2 > buffer_.size()) {
+        flush();
+      }
+      if (c == '\n') {
+        buffer_[size_++] = '\r';
+      }
+      buffer_[size_++] = c;
+    }
+  }
+
+  void flush() override {
+    const char* next = buffer_.data();
+    std::size_t left = size_;
+    size_ = 0;
+    while (left > 0) {
+      DWORD written = 0;
+      if (WriteFile(handle_, next, static_cast<DWORD>(left), &written, nullptr) == 0) {
+        check_.failed({static_cast<int>(GetLastError())});
+        return;
+      }
+      if (written == 0) {  // as the run time takes a write of nothing
+        check_.failed({ERROR_DISK_FULL});
+        return;
+      }
+      next += written;
+      left -= written;
+    }
+  }
+
+ private:
+  HANDLE handle_;
+  OutputCheck& check_;
+  std::array<char, 4096> buffer_{};
+  std::size_t size_ = 0;
 };
 
 // The handle, when it is a console's; nullptr for a file, a pipe or NUL.
@@ -79,36 +134,41 @@ HANDLE console_of(DWORD standard_handle) {
 
 }  // namespace
 
-// A console gets Unicode; files and pipes get the bytes through the C
-// stream, unchanged, with its CR LF line ends. A process has one console,
-// so standard output and standard error on it share its line; it echoes
-// what is typed where standard input is that console in its echoing mode.
-Console::Console(OutputCheck& output) {
+// A console gets Unicode; files and pipes get the bytes unchanged, with CR
+// LF line ends. A process has one console, so standard output and standard
+// error on it share its line; it echoes what is typed where standard input
+// is that console in its echoing mode. A file or a pipe on standard input
+// is read in binary mode, so that its bytes reach the reader as they are
+// (a 0x1A byte is no end of input there, nor CR LF one byte); a console
+// keeps the text mode, where Ctrl+Z ends the input, as for any program.
+Console::Console(OutputCheck& output) : plain_out_(stdout, &output), plain_err_(stderr) {
   DWORD input_mode = 0;
   HANDLE in = console_of(STD_INPUT_HANDLE);
+  if (in == nullptr) {
+    _setmode(_fileno(stdin), _O_BINARY);
+  }
   const bool echoes = in != nullptr && GetConsoleMode(in, &input_mode) != 0 &&
                       (input_mode & ENABLE_ECHO_INPUT) != 0;
   out_line_.echoes_input = echoes;
   err_line_.echoes_input = echoes;
   HANDLE out = console_of(STD_OUTPUT_HANDLE);
   if (out != nullptr) {
-    out_ = std::make_unique<ConsoleOutput>(out, out_line_, &output);
+    shown_out_.reset(new (std::nothrow) ConsoleOutput(out, out_line_, &output));
   } else {
-    out_ = std::make_unique<StreamOutput>(stdout, &output);
+    shown_out_.reset(new (std::nothrow) HandleOutput(GetStdHandle(STD_OUTPUT_HANDLE), output));
   }
   if (HANDLE err = console_of(STD_ERROR_HANDLE)) {
     ScreenLine& line = out != nullptr ? out_line_ : err_line_;
-    err_ = std::make_unique<ConsoleOutput>(err, line, nullptr);
-  } else {
-    err_ = std::make_unique<StreamOutput>(stderr);
+    shown_err_.reset(new (std::nothrow) ConsoleOutput(err, line, nullptr));
   }
-  screen_.emplace(*out_, *err_);
+  screen_.emplace(shown_out_ ? *shown_out_ : static_cast<Output&>(plain_out_),
+                  shown_err_ ? *shown_err_ : static_cast<Output&>(plain_err_));
 }
 
-// The command interpreter's own "pause". The run time flushes standard
-// output before it starts the command interpreter; the flush is made here
-// first, so that a failure is seen with its own reason. A fixed command, no
-// input of the user's in it; its result is not used.
+// The command interpreter's own "pause". What standard output holds goes
+// out before it, as the run time flushes its own streams before it starts
+// the command interpreter. A fixed command, no input of the user's in it;
+// its result is not used.
 void run_pause(Console& console) {
   console.screen().flush();
   [[maybe_unused]] const int ignored = std::system("pause");

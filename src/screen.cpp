@@ -1,7 +1,6 @@
 #include "screen.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -11,14 +10,16 @@
 namespace cpower {
 
 void StreamOutput::write(std::string_view cp866) {
+  forget_c_library_error();
   if (std::fwrite(cp866.data(), 1, cp866.size(), file_) != cp866.size() && check_ != nullptr) {
-    check_->failed(errno);
+    check_->failed(c_library_error());
   }
 }
 
 void StreamOutput::flush() {
+  forget_c_library_error();
   if (std::fflush(file_) != 0 && check_ != nullptr) {
-    check_->failed(errno);
+    check_->failed(c_library_error());
   }
 }
 

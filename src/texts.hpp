@@ -83,6 +83,9 @@ inline constexpr auto error_value = cp866("Ошибка: значение ");
 inline constexpr auto cause_not_a_number = cp866(" не является числом.\n");
 inline constexpr auto cause_decimal_comma =
     cp866(" не является числом (дробная часть отделяется точкой, например 1.5).\n");
+// ... and for n, which has no fractional part.
+inline constexpr auto cause_comma_in_power =
+    cp866(" не является числом (степень должна быть целым числом, например 2).\n");
 inline constexpr auto cause_real_out_of_range = cp866(" вне диапазона чисел двойной точности.\n");
 inline constexpr auto cause_int_out_of_range =
     cp866(" вне диапазона от -2147483648 до 2147483647.\n");
@@ -98,6 +101,8 @@ inline constexpr auto output_failed = cp866("Ошибка: не удалось �
 // No pause helper of the calculator's own could be found, so none runs.
 inline constexpr auto pause_not_found =
     cp866("Ошибка: программа pause калькулятора не найдена, паузы не будет.\n");
+// ... or there was no memory left to look for it.
+inline constexpr auto pause_without_memory = cp866("Ошибка: не хватило памяти, паузы не будет.\n");
 
 // The pause helper's request to press a key.
 inline constexpr auto press_any_key = cp866("Для продолжения нажмите любую клавишу . . . ");

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,6 +102,8 @@ const E2eCase kCases[] = {
   // A failed read stops the dialogue, says why, still pauses, exits 1.
   {"DecimalComma", "1,5\n2\n3\n", PX PY "{pause}",
    ERROR("y не является числом (дробная часть отделяется точкой, например 1.5)."), 1},
+  {"DecimalCommaForN", "1 2 ,5\n", PROMPTS "{pause}",
+   ERROR("n не является числом (степень должна быть целым числом, например 2)."), 1},
   {"Letter", "abc\n", PX "{pause}", ERROR("x не является числом."), 1},
   {"HexadecimalX", "0x1A\n", PX PY "{pause}", ERROR("y не является числом."), 1},
   {"Infinity", "inf 0 1", PX "{pause}", ERROR("x не является числом."), 1},
@@ -118,6 +122,9 @@ const E2eCase kCases[] = {
   {"Utf16DecimalComma", "\xFF\xFE" "1\0,\0" "5\0"sv, PX PY "{pause}",
    ERROR("y не является числом (дробная часть отделяется точкой, например 1.5)."), 1},
   {"InputEndsBeforeN", "3\n4\n", PROMPTS "{pause}", ERROR("n не введено: ввод закончился."), 1},
+  // A 0x1A byte is no end of input: U+041A is 1A 04 in UTF-16LE.
+  {"Utf16LetterOf1A", "\xFF\xFE" "\x1A\x04"sv, PX "{pause}", ERROR("x не является числом."), 1},
+  {"Byte1ABeforeN", "3 4\x1A" "2", PROMPTS "{pause}", ERROR("n не является числом."), 1},
 };
 // clang-format on
 
@@ -189,8 +196,54 @@ Feed text_feed(std::string_view input) {
 
 // Where the child's standard output goes. reader_leaves: a pipe whose
 // reader takes the three prompts and then closes its end, as
-// `complex-power | head -c 92` does.
-enum class Output : std::uint8_t { pipe, full_device, closed, reader_leaves };
+// `complex-power | head -c 92` does. disk_fills: a file on a disk of one
+// page that the first prompt fills but for 10 bytes, so that the second
+// is cut short and the next write fails (a tmpfs in a mount namespace of
+// the child's own, which takes root). hung_up_terminal: a terminal whose
+// other side has closed, where a write fails with EIO.
+enum class Output : std::uint8_t {
+  pipe,
+  full_device,
+  closed,
+  reader_leaves,
+  disk_fills,
+  hung_up_terminal
+};
+
+// The status of a child that could not make its small disk.
+constexpr int kNoSmallDisk = 125;
+
+// Makes the disk of Output::disk_fills on `folder` and opens its file, in
+// the child; -1 where that cannot be done.
+int open_on_a_small_disk(const std::string& folder) {
+  constexpr std::size_t kDisk = 4096;
+  constexpr std::size_t kFirstPrompt = 44;  // bytes of code page 866
+  constexpr std::size_t kRoomAfterTheFirstPrompt = 10;
+  const std::string file = folder + "/output";
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("none", folder.c_str(), "tmpfs", 0, "size=4k") != 0) {
+    return -1;
+  }
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const std::string filled(kDisk - kFirstPrompt - kRoomAfterTheFirstPrompt, '.');
+  if (fd < 0 || write(fd, filled.data(), filled.size()) != static_cast<ssize_t>(filled.size())) {
+    return -1;
+  }
+  return fd;
+}
+
+// A terminal's side whose other side has closed, in the child; -1 where
+// none can be made.
+int open_a_hung_up_terminal() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    return -1;
+  }
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  close(master);
+  return terminal;
+}
 
 std::size_t prompt_bytes();
 
@@ -224,6 +277,14 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
       // As after the shell's trap '' PIPE; by default SIGPIPE ends the
       // program, as usual.
       signal(SIGPIPE, SIG_IGN);
+    } else if (output == Output::disk_fills || output == Output::hung_up_terminal) {
+      const int fd = output == Output::disk_fills ? open_on_a_small_disk(folder + "/disk")
+                                                  : open_a_hung_up_terminal();
+      if (fd < 0) {
+        _exit(kNoSmallDisk);
+      }
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
     }
     if (chdir(folder.c_str()) != 0) {
       _exit(126);
@@ -321,7 +382,7 @@ RunResult run(const std::vector<std::string>& argv, std::string_view input,
 }
 
 // A scratch folder, with a "pause" of its own on PATH that the calculator
-// must not take for its own helper.
+// must not take for its own helper, and a folder for a small disk.
 class Scratch {
  public:
   Scratch() {
@@ -333,9 +394,11 @@ class Scratch {
     const std::string decoy = folder_ + "/pause";
     std::ofstream(decoy) << "#!/bin/sh\necho 'the wrong pause'\n";
     chmod(decoy.c_str(), 0755);
+    mkdir((folder_ + "/disk").c_str(), 0755);
   }
   ~Scratch() {
     std::remove((folder_ + "/pause").c_str());
+    rmdir((folder_ + "/disk").c_str());
     rmdir(folder_.c_str());
   }
   Scratch(const Scratch&) = delete;
@@ -383,8 +446,9 @@ TEST_P(EndToEnd, WritesTheExpectedBytes) {
   const char* output = options.windows && c.windows_output != nullptr ? c.windows_output : c.output;
   std::string expected_output = platform_form(output);
   if (options.windows) {
-    // The run time there flushes standard output before it starts the
-    // command interpreter, so the pause's request comes last.
+    // Standard output is flushed there before the command interpreter
+    // starts, as the run time flushes its own, so the pause's request
+    // comes last.
     expected_output = replace_all(expected_output, "{pause}", "") + pause_output(scratch);
   } else {
     expected_output = replace_all(expected_output, "{pause}", pause_output(scratch));
@@ -404,24 +468,30 @@ INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, testing::ValuesIn(kCases),
 TEST(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
   const Scratch scratch;
   // For a reader that leaves after the prompts, n comes once it has gone.
-  // The result is then lost wherever it is flushed: at the end, or under
-  // Wine by the run time's flush before the command interpreter, which
-  // only the C stream's error flag remembers.
+  // The result is then lost wherever it is flushed: at the end, or on
+  // Windows before the command interpreter starts.
   const Feed n_once_the_reader_has_left = [](int fd, int event) {
     bool written = write_all(fd, "3 4 ");
     wait_for(event);
     return written && write_all(fd, "2\n");
   };
+  // The reason is the system's own, in its words: on Windows the message
+  // of the error code that the failing call left, here as Wine words it.
   const struct {
     const char* what;
     Output output;
-    const char* reason;  // nullptr: whatever the system says
+    const char* reason;
+    const char* windows_reason;
   } cases[] = {
-      {"/dev/full", Output::full_device, "No space left on device"},
-      {"closed", Output::closed, "Bad file descriptor"},
-      // Wine's run time names another reason for a pipe without a reader.
-      {"the reader leaves after the prompts", Output::reader_leaves,
-       options.windows ? nullptr : "Broken pipe"},
+      {"/dev/full", Output::full_device, "No space left on device", "Disk full"},
+      {"closed", Output::closed, "Bad file descriptor", "Invalid handle"},
+      {"the reader leaves after the prompts", Output::reader_leaves, "Broken pipe",
+       "Pipe not connected"},
+      // Where the run time would leave errno as it was after a write that
+      // the system cut short.
+      {"a disk that fills after the first prompt", Output::disk_fills, "No space left on device",
+       "Disk full"},
+      {"a terminal that hung up", Output::hung_up_terminal, "Input/output error", "Not ready"},
   };
   const std::string message = platform_form("Ошибка: не удалось вывести результат");
   for (const auto& c : cases) {
@@ -429,13 +499,12 @@ TEST(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
     const Feed feed =
         c.output == Output::reader_leaves ? n_once_the_reader_has_left : text_feed("3 4 2\n");
     const RunResult result = run(options.command, feed, scratch.folder(), scratch.path(), c.output);
-    if (c.reason != nullptr) {
-      EXPECT_EQ(result.error, message + " (" + c.reason + platform_form(").\n"));
-    } else {
-      EXPECT_TRUE(result.error.starts_with(message + " (") &&
-                  result.error.ends_with(platform_form(").\n")))
-          << result.error;
+    if (result.status == kNoSmallDisk) {
+      std::printf("not tried, no mount namespace or terminal here: %s\n", c.what);
+      continue;
     }
+    const char* reason = options.windows ? c.windows_reason : c.reason;
+    EXPECT_EQ(result.error, message + " (" + reason + platform_form(").\n"));
     EXPECT_EQ(result.status, 2);
   }
   // A failed read keeps its own status and message.
@@ -516,14 +585,10 @@ TEST(EndToEndInput, AFileThatFailsAfterItsFirstBytes) {
   const RunResult result = run(options.command, text_feed(""), scratch.folder(), scratch.path(),
                                Output::pipe, file.fd());
   EXPECT_EQ(result.output, platform_form(PROMPTS) + pause_output(scratch));
-  // Wine's run time names the system's EIO otherwise.
-  EXPECT_TRUE(
-      result.error.starts_with(to_cp866("Ошибка: значение n не прочитано: ошибка чтения ввода (")))
-      << result.error;
-  if (!options.windows) {
-    EXPECT_EQ(result.error,
-              to_cp866(ERROR("n не прочитано: ошибка чтения ввода (Input/output error).")));
-  }
+  // Wine words the system's EIO as a device that is not ready.
+  const std::string reason = options.windows ? "Not ready" : "Input/output error";
+  EXPECT_EQ(result.error, platform_form("Ошибка: значение n не прочитано: ошибка чтения ввода (" +
+                                        reason + ").\n"));
   EXPECT_EQ(result.status, 1);
 }
 
@@ -537,15 +602,22 @@ struct ShellCase {
   const char* output;  // "{pause}" where the pause writes
   const char* error;
   int status;
+  // Under Wine, the error; nullptr where Wine's own descriptors stand
+  // between the shell and the program, and the case is not tried.
+  const char* windows_error = nullptr;
 };
 
 // clang-format off
 const ShellCase kShellCases[] = {
   // A closed input is no end of input, nor a lifeline: no wait at the pause.
+  // Wine gives the program a handle of its own there, which the system
+  // cannot read.
   {"InputClosed", "", "<&-", "", PX "{pause}",
-   ERROR("x не прочитано: ошибка чтения ввода (Bad file descriptor)."), 1},
+   ERROR("x не прочитано: ошибка чтения ввода (Bad file descriptor)."), 1,
+   ERROR("x не прочитано: ошибка чтения ввода (Invalid function).")},
   {"InputIsAFolder", "", "</", "", PX "{pause}",
-   ERROR("x не прочитано: ошибка чтения ввода (Is a directory)."), 1},
+   ERROR("x не прочитано: ошибка чтения ввода (Is a directory)."), 1,
+   ERROR("x не прочитано: ошибка чтения ввода (Invalid function).")},
   // No descriptor left for the lifeline: none is named, not even an
   // inherited one, which would make the helper watch its own input.
   {"NoRoomForALifeline", "export COMPLEX_POWER_LIFELINE=0; ulimit -n 4;", "", "3 4 2",
@@ -560,10 +632,10 @@ const ShellCase kShellCases[] = {
 class FromAShell : public testing::TestWithParam<ShellCase> {};
 
 TEST_P(FromAShell, WritesTheExpectedBytes) {
-  if (options.windows) {
+  const ShellCase& c = GetParam();
+  if (options.windows && c.windows_error == nullptr) {
     GTEST_SKIP() << "Wine's own descriptors stand between the shell and the program";
   }
-  const ShellCase& c = GetParam();
   if (kSanitized && std::string_view(c.before).find("ulimit -n") != std::string_view::npos) {
     GTEST_SKIP() << "the sanitizers' run time needs descriptors of its own";
   }
@@ -572,8 +644,8 @@ TEST_P(FromAShell, WritesTheExpectedBytes) {
                                    std::string(c.before) + " exec \"$@\" " + c.redirections, "sh"};
   argv.insert(argv.end(), options.command.begin(), options.command.end());
   const RunResult result = run(argv, c.input, scratch.folder(), scratch.path());
-  EXPECT_EQ(result.output, replace_all(to_cp866(c.output), "{pause}", pause_output(scratch)));
-  EXPECT_EQ(result.error, to_cp866(c.error));
+  EXPECT_EQ(result.output, replace_all(platform_form(c.output), "{pause}", pause_output(scratch)));
+  EXPECT_EQ(result.error, platform_form(options.windows ? c.windows_error : c.error));
   EXPECT_EQ(result.status, c.status);
 }
 

@@ -134,7 +134,7 @@ TEST(ReadDouble, TakesTheLongestNumberAndConvertsWhatFormsOne) {
       double value = kUntouched;
       const ReadResult read = reader.read_double(value);
       EXPECT_EQ(read.status, c.result);
-      EXPECT_EQ(read.error, 0);
+      EXPECT_EQ(read.error.code, 0);
       EXPECT_EQ(read.stopped_at, first_of(c.rest));
       EXPECT_EQ(value, c.value);
       EXPECT_EQ(std::signbit(value), std::signbit(c.value));
@@ -152,7 +152,7 @@ TEST(ReadInt, TakesSignAndDecimalDigitsWithinThirtyTwoBits) {
       std::int32_t value = kUntouchedInt;
       const ReadResult read = reader.read_int(value);
       EXPECT_EQ(read.status, c.result);
-      EXPECT_EQ(read.error, 0);
+      EXPECT_EQ(read.error.code, 0);
       EXPECT_EQ(read.stopped_at, first_of(c.rest));
       EXPECT_EQ(value, c.value);
       EXPECT_EQ(input.rest(), c.rest);
@@ -186,7 +186,7 @@ std::string read_three(ByteSource& in) {
         read << "input_ended";
         break;
       case ReadStatus::read_failed:
-        read << "read_failed: " << std::strerror(result.error);
+        read << "read_failed: " << std::strerror(result.error.code);
         break;
     }
     break;
@@ -284,7 +284,7 @@ TEST(NumberReader, ReportsAReadErrorWhereverItComes) {
     SCOPED_TRACE(c.what);
     Input input(Path::c_stream, c.input, c.readable, c.error);
     EXPECT_EQ(read_three(input.source()), c.read);
-    EXPECT_EQ(input.source().error(), c.error);
+    EXPECT_EQ(input.source().error().code, c.error);
   }
 }
 
