@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -34,7 +35,7 @@ SystemError close_time_error(std::FILE* file) {
 // for a close (a file on NFS); where no descriptor is left for a
 // duplicate, there is nothing to tell.
 SystemError close_time_error(std::FILE* file) {
-  const int copy = dup(fileno(file));
+  const int copy = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
     return {};
   }

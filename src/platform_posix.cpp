@@ -27,22 +27,22 @@ class TerminalOutput final : public ScreenOutput {
  public:
   TerminalOutput(std::FILE* file, const TerminalCharset& charset, ScreenLine& line,
                  OutputCheck* check)
-      : ScreenOutput(line), file_(file), charset_(charset), check_(check) {}
+      : ScreenOutput(line, check), file_(file), charset_(charset) {}
 
-  void flush() override {
+ private:
+  void do_flush() override {
     forget_c_library_error();
     if (std::fflush(file_) != 0) {
-      failed();
+      failed(c_library_error());
     }
   }
 
- protected:
   std::size_t show(std::string_view cp866) override {
     forget_c_library_error();
     if (charset_.is_identity()) {
       const std::size_t written = std::fwrite(cp866.data(), 1, cp866.size(), file_);
       if (written != cp866.size()) {
-        failed();
+        failed(c_library_error());
       }
       return written;
     }
@@ -51,23 +51,15 @@ class TerminalOutput final : public ScreenOutput {
     for (std::size_t done = 0; done < cp866.size(); done += kChunk) {
       const std::size_t length = charset_.convert(cp866.substr(done, kChunk), converted.data());
       if (std::fwrite(converted.data(), 1, length, file_) != length) {
-        failed();
+        failed(c_library_error());
         return done;
       }
     }
     return cp866.size();
   }
 
- private:
-  void failed() {
-    if (check_ != nullptr) {
-      check_->failed(c_library_error());
-    }
-  }
-
   std::FILE* file_;
   TerminalCharset charset_;
-  OutputCheck* check_;
 };
 
 // The terminal that `fd` is, by its device number, or nothing for a file

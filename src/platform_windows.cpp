@@ -27,11 +27,11 @@ namespace {
 class ConsoleOutput final : public ScreenOutput {
  public:
   ConsoleOutput(HANDLE console, ScreenLine& line, OutputCheck* check)
-      : ScreenOutput(line), console_(console), check_(check) {}
+      : ScreenOutput(line, check), console_(console) {}
 
-  void flush() override {}
+ private:
+  void do_flush() override {}
 
- protected:
   std::size_t show(std::string_view cp866) override {
     constexpr std::size_t kChunk = 256;
     std::array<wchar_t, 2 * kChunk> wide{};  // a line end takes two
@@ -44,16 +44,13 @@ class ConsoleOutput final : public ScreenOutput {
         wide[length++] = static_cast<wchar_t>(unicode_of_cp866(static_cast<unsigned char>(c)));
       }
       if (!write_all(wide.data(), length)) {
-        if (check_ != nullptr) {
-          check_->failed({static_cast<int>(GetLastError())});
-        }
+        failed({static_cast<int>(GetLastError())});
         return done;
       }
     }
     return cp866.size();
   }
 
- private:
   bool write_all(const wchar_t* text, std::size_t length) {
     while (length > 0) {
       DWORD written = 0;
@@ -71,7 +68,6 @@ class ConsoleOutput final : public ScreenOutput {
   }
 
   HANDLE console_;
-  OutputCheck* check_;
 };
 
 // Standard output as a file or a pipe: the bytes as they are, with CR LF
@@ -83,9 +79,10 @@ class ConsoleOutput final : public ScreenOutput {
 // that fails.
 class HandleOutput final : public Output {
  public:
-  HandleOutput(HANDLE handle, OutputCheck& check) : handle_(handle), check_(check) {}
+  HandleOutput(HANDLE handle, OutputCheck& check) : Output(&check), handle_(handle) {}
 
-  void write(std::string_view cp866) override {
+ private:
+  void do_write(std::string_view cp866) override {
     for (const char c : cp866) {
       if (size_ + 2 > buffer_.size()) {
         flush();
@@ -97,18 +94,18 @@ class HandleOutput final : public Output {
     }
   }
 
-  void flush() override {
+  void do_flush() override {
     const char* next = buffer_.data();
     std::size_t left = size_;
     size_ = 0;
     while (left > 0) {
       DWORD written = 0;
       if (WriteFile(handle_, next, static_cast<DWORD>(left), &written, nullptr) == 0) {
-        check_.failed({static_cast<int>(GetLastError())});
+        failed({static_cast<int>(GetLastError())});
         return;
       }
       if (written == 0) {  // as the run time takes a write of nothing
-        check_.failed({ERROR_DISK_FULL});
+        failed({ERROR_DISK_FULL});
         return;
       }
       next += written;
@@ -116,9 +113,7 @@ class HandleOutput final : public Output {
     }
   }
 
- private:
   HANDLE handle_;
-  OutputCheck& check_;
   std::array<char, 4096> buffer_{};
   std::size_t size_ = 0;
 };
@@ -165,13 +160,9 @@ Console::Console(OutputCheck& output) : plain_out_(stdout, &output), plain_err_(
                   shown_err_ ? *shown_err_ : static_cast<Output&>(plain_err_));
 }
 
-// The command interpreter's own "pause". What standard output holds goes
-// out before it, as the run time flushes its own streams before it starts
-// the command interpreter. A fixed command, no input of the user's in it;
+// The command interpreter's own "pause". What standard output holds stays
+// in its buffer meanwhile. A fixed command, no input of the user's in it;
 // its result is not used.
-void run_pause(Console& console) {
-  console.screen().flush();
-  [[maybe_unused]] const int ignored = std::system("pause");
-}
+void run_pause(Console& /*console*/) { [[maybe_unused]] const int ignored = std::system("pause"); }
 
 }  // namespace cpower

@@ -9,17 +9,24 @@
 
 namespace cpower {
 
-void StreamOutput::write(std::string_view cp866) {
-  forget_c_library_error();
-  if (std::fwrite(cp866.data(), 1, cp866.size(), file_) != cp866.size() && check_ != nullptr) {
-    check_->failed(c_library_error());
+void Output::failed(SystemError error) {
+  failed_ = true;
+  if (check_ != nullptr) {
+    check_->failed(error);
   }
 }
 
-void StreamOutput::flush() {
+void StreamOutput::do_write(std::string_view cp866) {
   forget_c_library_error();
-  if (std::fflush(file_) != 0 && check_ != nullptr) {
-    check_->failed(c_library_error());
+  if (std::fwrite(cp866.data(), 1, cp866.size(), file_) != cp866.size()) {
+    failed(c_library_error());
+  }
+}
+
+void StreamOutput::do_flush() {
+  forget_c_library_error();
+  if (std::fflush(file_) != 0) {
+    failed(c_library_error());
   }
 }
 
@@ -41,11 +48,11 @@ void Screen::result_line(std::string_view label, double value) {
 void Screen::error_line(std::initializer_list<std::string_view> parts, bool typed_a_line) {
   out_.flush();
   if (ScreenLine* line = err_.screen_line(); line != nullptr && line->mid_line) {
-    if (line->echoes_input && typed_a_line) {
-      line->mid_line = false;  // the user's Enter has ended it
-    } else {
+    // Where the screen echoes the input, the user's Enter has ended it.
+    if (!line->echoes_input || !typed_a_line) {
       err_.write("\n");
     }
+    line->mid_line = false;
   }
   for (const std::string_view part : parts) {
     err_.write(part);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "system_error.hpp"
+
 namespace cpower {
 
 class OutputCheck;
@@ -20,34 +22,49 @@ struct ScreenLine {
   bool echoes_input = false;  // the screen shows what the user types
 };
 
-// One standard stream's way out, for code page 866 text.
+// One standard stream's way out, for code page 866 text. Once a write or
+// a flush has failed, it writes nothing more, as a C++ stream that has gone
+// bad; the failure goes to `check`, where there is one (standard
+// output's).
 class Output {
  public:
-  Output() = default;
+  explicit Output(OutputCheck* check = nullptr) : check_(check) {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   Output(Output&&) = delete;
   Output& operator=(Output&&) = delete;
   virtual ~Output() = default;
 
-  virtual void write(std::string_view cp866) = 0;
-  virtual void flush() = 0;
+  void write(std::string_view cp866) {
+    if (!failed_) {
+      do_write(cp866);
+    }
+  }
+  void flush() {
+    if (!failed_) {
+      do_flush();
+    }
+  }
   // The line of the screen this output shows, or nullptr where it is no
   // screen.
   virtual ScreenLine* screen_line() { return nullptr; }
+
+ protected:
+  virtual void do_write(std::string_view cp866) = 0;
+  virtual void do_flush() = 0;
+  // A write or a flush failed for `error`.
+  void failed(SystemError error);
+
+ private:
+  OutputCheck* check_;
+  bool failed_ = false;
 };
 
 // An output that shows its text on a screen, converted where it meets it
 // (show), and keeps the screen's line up to date.
 class ScreenOutput : public Output {
  public:
-  explicit ScreenOutput(ScreenLine& line) : line_(line) {}
-  void write(std::string_view cp866) final {
-    const std::size_t shown = show(cp866);
-    if (shown > 0) {
-      line_.mid_line = cp866[shown - 1] != '\n';
-    }
-  }
+  ScreenOutput(ScreenLine& line, OutputCheck* check) : Output(check), line_(line) {}
   ScreenLine* screen_line() final { return &line_; }
 
  protected:
@@ -55,32 +72,39 @@ class ScreenOutput : public Output {
   virtual std::size_t show(std::string_view cp866) = 0;
 
  private:
+  void do_write(std::string_view cp866) final {
+    const std::size_t shown = show(cp866);
+    if (shown > 0) {
+      line_.mid_line = cp866[shown - 1] != '\n';
+    }
+  }
+
   ScreenLine& line_;
 };
 
 // The bytes as they are, to a C stream, which buffers them as it does for
-// any file or pipe. A write or flush that fails goes to `check`, where
-// there is one.
+// any file or pipe.
 class StreamOutput final : public Output {
  public:
   explicit StreamOutput(std::FILE* file, OutputCheck* check = nullptr)
-      : file_(file), check_(check) {}
-  void write(std::string_view cp866) override;
-  void flush() override;
+      : Output(check), file_(file) {}
 
  private:
+  void do_write(std::string_view cp866) override;
+  void do_flush() override;
+
   std::FILE* file_;
-  OutputCheck* check_;
 };
 
 // The bytes as they are, kept in memory.
 class MemoryOutput final : public Output {
  public:
-  void write(std::string_view cp866) override { text_.append(cp866); }
-  void flush() override {}
   [[nodiscard]] const std::string& text() const { return text_; }
 
  private:
+  void do_write(std::string_view cp866) override { text_.append(cp866); }
+  void do_flush() override {}
+
   std::string text_;
 };
 

@@ -52,7 +52,7 @@ class OneKeyMode {
 
 // In the helper, once its calculator has ended: puts back the mode that
 // the calculator last told through `lifeline`, where the terminal is still
-// in the one-key mode it set, and still theirs. Only a calculator killed by
+// in the one-key mode it set, and still ours. Only a calculator killed by
 // a signal it cannot handle (SIGKILL) leaves that to its helper.
 void put_back_what_was_told(int lifeline);
 

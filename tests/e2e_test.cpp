@@ -84,13 +84,13 @@ const E2eCase kCases[] = {
   {"FractionalPowerTruncated", "3\n4\n2.5 junk\n", PROMPTS "{pause}" RESULT("-7", "24"), "", 0},
   // The residue's digits are the system's cos (x87 there).
   {"ResidueIsNotCleaned", "1\n1\n2\n", PROMPTS "{pause}" RESULT("1.22465e-16", "2"), "", 0,
-   PROMPTS RESULT("1.22461e-16", "2")},
+   PROMPTS "{pause}" RESULT("1.22461e-16", "2")},
   {"ZeroPowerNegativeZero", "3\n-4\n0\n", PROMPTS "{pause}" RESULT("1", "-0"), "", 0},
   // The formatter on Windows gives a NaN no sign.
   {"ZeroToNegativePower", "0 0 -1", PROMPTS "{pause}" RESULT("inf", "-nan"), "", 0,
-   PROMPTS RESULT("inf", "nan")},
+   PROMPTS "{pause}" RESULT("inf", "nan")},
   {"PowerOverflows", "2 0 1024", PROMPTS "{pause}" RESULT("inf", "-nan"), "", 0,
-   PROMPTS RESULT("inf", "nan")},
+   PROMPTS "{pause}" RESULT("inf", "nan")},
   // Every quantity is rounded to a double: 1/2^1024 is 1/inf, not a subnormal.
   {"PowerUnderflowsToZero", "2 0 -1024", PROMPTS "{pause}" RESULT("0", "-0"), "", 0},
   {"MostNegativePower", "1.5 0 -2147483648", PROMPTS "{pause}" RESULT("0", "-0"), "", 0},
@@ -444,16 +444,7 @@ TEST_P(EndToEnd, WritesTheExpectedBytes) {
   const RunResult result = run(options.command, c.input, scratch.folder(), scratch.path());
 
   const char* output = options.windows && c.windows_output != nullptr ? c.windows_output : c.output;
-  std::string expected_output = platform_form(output);
-  if (options.windows) {
-    // Standard output is flushed there before the command interpreter
-    // starts, as the run time flushes its own, so the pause's request
-    // comes last.
-    expected_output = replace_all(expected_output, "{pause}", "") + pause_output(scratch);
-  } else {
-    expected_output = replace_all(expected_output, "{pause}", pause_output(scratch));
-  }
-  EXPECT_EQ(result.output, expected_output);
+  EXPECT_EQ(result.output, replace_all(platform_form(output), "{pause}", pause_output(scratch)));
   EXPECT_EQ(result.error, platform_form(c.error));
   EXPECT_EQ(result.status, c.status);
   // Only a profiling build writes a profile into the user's folder.

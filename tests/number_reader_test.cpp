@@ -19,10 +19,8 @@
 #include <vector>
 
 #include "byte_source.hpp"
-#include "dialogue.hpp"
+#include "cookie_stream.hpp"
 #include "reader_cases.hpp"
-#include "screen.hpp"
-#include "texts.hpp"
 
 namespace {
 
@@ -35,40 +33,23 @@ using namespace cpower::reader_cases;
 
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
-// A C stream of what `read` gives it, a piece a call, as a pipe or a disk
-// gives its bytes to the C library; `read` returns -1 with errno set for a
-// read that fails. Its buffer is as large as standard input's.
-template <typename Read>
-std::FILE* c_stream_of(Read read) {
-  cookie_io_functions_t functions{};
-  functions.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
-    return (*static_cast<Read*>(cookie))(buffer, size);
-  };
-  functions.close = [](void* cookie) {
-    delete static_cast<Read*>(cookie);  // NOLINT(cppcoreguidelines-owning-memory)
-    return 0;
-  };
-  std::FILE* file = fopencookie(new Read(std::move(read)), "r", functions);
-  std::setvbuf(file, nullptr, _IOFBF, std::size_t{1} << 16U);
-  return file;
-}
-
 // A C stream that reads `text`, and fails with `error` once `readable`
 // bytes of it have been read, as a pipe left non-blocking or a failing
 // disk does.
 std::FILE* failing_c_stream(std::string text, std::size_t readable, int error) {
-  return c_stream_of([text = std::move(text), readable, error, position = std::size_t{0}](
-                         char* buffer, std::size_t size) mutable -> ssize_t {
-    const std::size_t end = std::min(text.size(), readable);
-    if (position >= end && end < text.size()) {
-      errno = error;
-      return -1;
-    }
-    const std::size_t count = std::min(size, end - position);
-    std::memcpy(buffer, text.data() + position, count);
-    position += count;
-    return static_cast<ssize_t>(count);
-  });
+  return cpower::test_streams::reading_stream(
+      [text = std::move(text), readable, error, position = std::size_t{0}](
+          char* buffer, std::size_t size) mutable -> ssize_t {
+        const std::size_t end = std::min(text.size(), readable);
+        if (position >= end && end < text.size()) {
+          errno = error;
+          return -1;
+        }
+        const std::size_t count = std::min(size, end - position);
+        std::memcpy(buffer, text.data() + position, count);
+        position += count;
+        return static_cast<ssize_t>(count);
+      });
 }
 
 // What the reader reads from: a buffer in memory, or a C stream, as
@@ -335,23 +316,24 @@ TEST(NumberReader, TellsWhereAReadStopped) {
 // piece, without ever holding the whole text, so that a billion digits take
 // seconds.
 std::FILE* lazy_c_stream(std::string head, char fill, std::size_t count, std::string tail) {
-  return c_stream_of([head = std::move(head), fill, count, tail = std::move(tail),
-                      position = std::size_t{0}](char* buffer, std::size_t size) mutable {
-    const std::size_t fill_end = head.size() + count;
-    const std::size_t end = fill_end + tail.size();
-    std::size_t made = 0;
-    if (position >= head.size() && position < fill_end) {
-      made = std::min(size, fill_end - position);
-      std::fill_n(buffer, made, fill);
-      position += made;
-    } else {
-      for (; made < size && position < end && (position < head.size() || position >= fill_end);
-           ++position) {
-        buffer[made++] = position < head.size() ? head[position] : tail[position - fill_end];
-      }
-    }
-    return static_cast<ssize_t>(made);
-  });
+  return cpower::test_streams::reading_stream(
+      [head = std::move(head), fill, count, tail = std::move(tail), position = std::size_t{0}](
+          char* buffer, std::size_t size) mutable {
+        const std::size_t fill_end = head.size() + count;
+        const std::size_t end = fill_end + tail.size();
+        std::size_t made = 0;
+        if (position >= head.size() && position < fill_end) {
+          made = std::min(size, fill_end - position);
+          std::fill_n(buffer, made, fill);
+          position += made;
+        } else {
+          for (; made < size && position < end && (position < head.size() || position >= fill_end);
+               ++position) {
+            buffer[made++] = position < head.size() ? head[position] : tail[position - fill_end];
+          }
+        }
+        return static_cast<ssize_t>(made);
+      });
 }
 
 constexpr std::size_t kMillion = 1'000'000;
@@ -419,50 +401,6 @@ TEST(ReadInt, TakesAnyRunOfDigitsInBoundedMemory) {
   EXPECT_EQ(NumberReader(too_long.source()).read_int(value).status, ReadStatus::out_of_range);
   EXPECT_EQ(value, kUntouchedInt);
   EXPECT_EQ(too_long.rest(), " 7");
-}
-
-// Standard output as a test sees it: what it has been given, and what of
-// that has been flushed.
-class RecordedOutput final : public cpower::Output {
- public:
-  void write(std::string_view cp866) override { written_.append(cp866); }
-  void flush() override { flushed_ = written_; }
-  [[nodiscard]] const std::string& flushed() const { return flushed_; }
-
- private:
-  std::string written_;
-  std::string flushed_;
-};
-
-TEST(Dialogue, FlushesEachPromptBeforeItsRead) {
-  // The input comes a line a read, as a terminal gives it; each read finds
-  // what standard output had flushed by then.
-  RecordedOutput out;
-  cpower::MemoryOutput err;
-  cpower::Screen screen(out, err);
-  std::vector<std::string> seen_by_reads;
-  std::FILE* lines =
-      c_stream_of([&seen_by_reads, &out, lines = std::vector<std::string>{"3\n", "4\n", "2\n"}](
-                      char* buffer, std::size_t size) -> ssize_t {
-        const std::size_t index = seen_by_reads.size();
-        seen_by_reads.push_back(out.flushed());
-        if (index >= lines.size()) {
-          return 0;
-        }
-        const std::size_t count = std::min(size, lines[index].size());
-        std::copy_n(lines[index].data(), count, buffer);
-        return static_cast<ssize_t>(count);
-      });
-  Input input(lines);
-  ASSERT_EQ(cpower::run_dialogue(input.source(), screen), 0);
-  using namespace cpower::texts;
-  const std::string x(prompt_x.view());
-  const std::string y = x + std::string(prompt_y.view());
-  const std::string n = y + std::string(prompt_n.view());
-  ASSERT_GE(seen_by_reads.size(), 3U);
-  EXPECT_EQ(seen_by_reads[0], x);
-  EXPECT_EQ(seen_by_reads[1], y);
-  EXPECT_EQ(seen_by_reads[2], n);
 }
 
 TEST(ReadDouble, IgnoresTheGlobalLocaleDecimalPoint) {
