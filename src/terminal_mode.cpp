@@ -169,7 +169,7 @@ OneKeyMode::OneKeyMode(int told) {
       action.sa_mask = handled;  // but never SIGTTOU (see set_mode_if_ours)
       if (i < kEndingSignals) {
         action.sa_handler = end_by_signal;
-        action.sa_flags = SA_RESETHAND;
+        action.sa_flags = static_cast<int>(SA_RESETHAND);  // unsigned in glibc
       } else {
         action.sa_handler = signal_number == SIGTSTP ? stop : resume;
         action.sa_flags = SA_RESTART;
