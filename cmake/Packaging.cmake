@@ -48,15 +48,21 @@ if(NOT WIN32)
 
   # The manual page in English and, for the program's own language, in
   # Russian, made from the same variables: doc/NAME.in is installed as
-  # MANDIR/FOLDER/complex-power.1.gz.
+  # MANDIR/FOLDER/complex-power.1.gz, naming the helper where that install
+  # puts it. The build tree's NAME, for `man -l`, names it where the
+  # configured prefix has it.
+  set(installed_helper_dir ${COMPLEX_POWER_HELPER_DIR})
+  if(NOT IS_ABSOLUTE ${installed_helper_dir})
+    set(installed_helper_dir "@CMAKE_INSTALL_PREFIX@/${installed_helper_dir}")
+  endif()
   foreach(page complex-power.1:man1 complex-power.ru.1:ru/man1)
     string(REPLACE ":" ";" page ${page})
     list(GET page 0 name)
     list(GET page 1 folder)
     configure_file(doc/${name}.in ${PROJECT_BINARY_DIR}/${name} @ONLY)
-    complex_power_gzip(${PROJECT_BINARY_DIR}/${name})
-    install(FILES ${PROJECT_BINARY_DIR}/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${folder}
-      RENAME complex-power.1.gz COMPONENT runtime)
+    complex_power_install_for_prefix(${PROJECT_SOURCE_DIR}/doc/${name}.in complex-power.1
+      ${CMAKE_INSTALL_MANDIR}/${folder} runtime GZIP
+      COMPLEX_POWER_FULL_HELPER_DIR=${installed_helper_dir})
   endforeach()
 endif()
 
