@@ -1,8 +1,9 @@
 // How long complex_power takes, against the floor of the libm calls and
 // products it makes, and against std::pow of a std::complex<double>, on
-// two tables: powers up to 64, and powers anywhere in 32 bits. After the
-// usual report it prints the ratios, each of two measurements of this run
-// (the medians where repetitions are asked for):
+// two tables: powers up to 64, and powers anywhere in 32 bits. After
+// Google Benchmark's own report (--benchmark_format, --benchmark_color) it
+// prints the ratios, each of two measurements of this run (the medians
+// where repetitions are asked for):
 //
 //   complex_power_bench --benchmark_repetitions=9
 //     --benchmark_enable_random_interleaving=true
@@ -68,11 +69,16 @@ void BM_std_pow(benchmark::State& state, const std::string& band) {
   });
 }
 
-// The usual report, and each benchmark's time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Google Benchmark's own report, in the format and colours that its
+// options ask for, and each benchmark's time for the ratios.
+class RatioReporter : public benchmark::BenchmarkReporter {
  public:
+  explicit RatioReporter(benchmark::BenchmarkReporter* shown) : shown_(shown) {}
+
+  bool ReportContext(const Context& context) override { return shown_->ReportContext(context); }
+
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    shown_->ReportRuns(runs);
     for (const Run& run : runs) {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
@@ -81,25 +87,33 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  void Finalize() override { shown_->Finalize(); }
+
+  // After the console's table on standard output; after JSON or CSV on
+  // standard error, so that standard output stays that format alone.
   void print_ratios() const {
-    std::printf("\nratios of this run (1 is the floor):\n");
+    std::FILE* out =
+        dynamic_cast<const benchmark::ConsoleReporter*>(shown_) != nullptr ? stdout : stderr;
+    std::fflush(stdout);
+    std::fprintf(out, "\nratios of this run (1 is the floor):\n");
     for (const std::string band : {"small", "large"}) {
-      print("complex_power / libm_calls", "BM_complex_power", "BM_libm_calls", band);
-      print("std_pow / complex_power", "BM_std_pow", "BM_complex_power", band);
+      print(out, "complex_power / libm_calls", "BM_complex_power", "BM_libm_calls", band);
+      print(out, "std_pow / complex_power", "BM_std_pow", "BM_complex_power", band);
     }
   }
 
  private:
-  void print(const char* what, const std::string& over, const std::string& under,
+  void print(std::FILE* out, const char* what, const std::string& over, const std::string& under,
              const std::string& band) const {
     const auto top = times_.find(over + "/" + band);
     const auto bottom = times_.find(under + "/" + band);
     if (top != times_.end() && bottom != times_.end()) {
-      std::printf("  %-28s |n| %s: %.3f\n", what, band == "small" ? "<= 64  " : "< 2^31 ",
-                  top->second / bottom->second);
+      std::fprintf(out, "  %-28s |n| %s: %.3f\n", what, band == "small" ? "<= 64  " : "< 2^31 ",
+                   top->second / bottom->second);
     }
   }
 
+  benchmark::BenchmarkReporter* shown_;
   std::map<std::string, double> times_;
 };
 
@@ -117,7 +131,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  RatioReporter reporter;
+  RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
   benchmark::Shutdown();

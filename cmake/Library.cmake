@@ -43,15 +43,19 @@ install(FILES
     ${PROJECT_BINARY_DIR}/ComplexPowerConfigVersion.cmake
   DESTINATION ${COMPLEX_POWER_CMAKE_DIR} COMPONENT development)
 
-# ... and for any other build system. The prefix is written as it is, as
-# Debian's own .pc files have it, so that pkg-config knows the system's
-# folders for what they are; the other folders are named from it, so that
+# ... and for any other build system. The pkg-config file names the prefix
+# of its install, as Debian's own .pc files do (prefix=/usr in the package,
+# where pkg-config knows the system's folders for what they are); the other
+# folders are named from it where they lie in it, so that
 # `pkg-config --define-prefix` finds a moved install from the file's own
 # folder. The static library's users link its libm themselves.
-file(RELATIVE_PATH COMPLEX_POWER_INCLUDEDIR_FROM_PREFIX
-  ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
-file(RELATIVE_PATH COMPLEX_POWER_LIBDIR_FROM_PREFIX
-  ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
+foreach(dir INCLUDEDIR LIBDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(COMPLEX_POWER_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(COMPLEX_POWER_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
 if(BUILD_SHARED_LIBS)
   set(COMPLEX_POWER_PC_LIBS "-L\${libdir} -lcomplex_power")
   set(COMPLEX_POWER_PC_LIBS_PRIVATE " -lm")
@@ -59,7 +63,5 @@ else()
   set(COMPLEX_POWER_PC_LIBS "-L\${libdir} -lcomplex_power -lm")
   set(COMPLEX_POWER_PC_LIBS_PRIVATE "")
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/packaging/complex_power.pc.in
-  ${PROJECT_BINARY_DIR}/complex_power.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/complex_power.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+complex_power_install_for_prefix(${PROJECT_SOURCE_DIR}/packaging/complex_power.pc.in complex_power.pc
+  ${CMAKE_INSTALL_LIBDIR}/pkgconfig development)

@@ -48,15 +48,21 @@ if(NOT WIN32)
 
   # The manual page in English and, for the program's own language, in
   # Russian, made from the same variables: doc/NAME.in is installed as
-  # MANDIR/FOLDER/complex-power.1.gz.
+  # MANDIR/FOLDER/complex-power.1.gz, naming the helper where that install
+  # puts it. The build tree's NAME, for `man -l`, names it where the
+  # configured prefix has it.
+  set(installed_helper_dir ${COMPLEX_POWER_HELPER_DIR})
+  if(NOT IS_ABSOLUTE ${installed_helper_dir})
+    set(installed_helper_dir "@CMAKE_INSTALL_PREFIX@/${installed_helper_dir}")
+  endif()
   foreach(page complex-power.1:man1 complex-power.ru.1:ru/man1)
     string(REPLACE ":" ";" page ${page})
     list(GET page 0 name)
     list(GET page 1 folder)
     configure_file(doc/${name}.in ${PROJECT_BINARY_DIR}/${name} @ONLY)
-    complex_power_gzip(${PROJECT_BINARY_DIR}/${name})
-    install(FILES ${PROJECT_BINARY_DIR}/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${folder}
-      RENAME complex-power.1.gz COMPONENT runtime)
+    complex_power_install_for_prefix(${PROJECT_SOURCE_DIR}/doc/${name}.in complex-power.1
+      ${CMAKE_INSTALL_MANDIR}/${folder} runtime GZIP
+      COMPLEX_POWER_FULL_HELPER_DIR=${installed_helper_dir})
   endforeach()
 endif()
 
@@ -140,6 +146,8 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake)
 # Every time stamp in a package is the release day's, as
 # SOURCE_DATE_EPOCH tells CPack (unless the builder sets it already), so
 # that two builds of one source give the same bytes.
@@ -154,11 +162,27 @@ if(WIN32)
 else()
   set(CPACK_COMPONENTS_ALL runtime development)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  # A package of a build for another prefix would look for its helper, and
-  # name it in the manual page, where the package does not put it.
+  # A package of a build for another prefix would look for its helper where
+  # the package does not put it. Without dpkg-shlibdeps, cpack would write
+  # a package with no Depends; without file, it could not tell the
+  # programs that dpkg-shlibdeps reads.
   file(APPEND ${CPACK_PROJECT_CONFIG_FILE}
-"if(CPACK_GENERATOR STREQUAL \"DEB\" AND NOT \"${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")
-  message(FATAL_ERROR \"Debian packages come from a build configured with -D CMAKE_INSTALL_PREFIX=/usr\")
+"if(CPACK_GENERATOR STREQUAL \"DEB\")
+  if(NOT \"${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")
+    message(FATAL_ERROR \"Debian packages come from a build configured with -D CMAKE_INSTALL_PREFIX=/usr\")
+  endif()
+  set(missing \"\")
+  foreach(program dpkg-shlibdeps file)
+    find_program(found_\${program} \${program} NO_CMAKE_SYSTEM_PATH)  # on PATH
+    if(NOT found_\${program})
+      string(APPEND missing \" \${program}\")
+    endif()
+  endforeach()
+  if(missing)
+    message(FATAL_ERROR \"The Debian packages' dependencies come from dpkg-shlibdeps (Debian \"
+      \"package dpkg-dev), run on the programs that file (Debian package file) finds; \"
+      \"not found:\${missing}. Install them: apt install dpkg-dev file\")
+  endif()
 endif()
 # Each package's description starts with its own synopsis; CPack would put
 # the project's summary before it.
@@ -167,9 +191,13 @@ unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
 endif()
 
 # What `apt show` tells; the first line is the synopsis, and no line is
-# longer than 80 characters.
+# longer than 80 characters. CPack has no variable for the Multi-Arch
+# field, so it stands on a line of its own after the section's: the
+# program serves the programs of any architecture (foreign); the library's
+# package installs beside itself of another architecture, its files
+# outside lib/ARCH (the header, the docs) the same in each (same).
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME complex-power)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "math\nMulti-Arch: foreign")
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
 "console calculator for integer powers of complex numbers
 complex-power asks for the real part x, the imaginary part y and a signed
@@ -179,7 +207,7 @@ Moivre's formula, and prints the real and imaginary parts of the result.
 It talks Russian: its texts are code page 866, converted on a terminal into
 the character set of the locale, and it ends by waiting for a key press.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libcomplex-power-dev)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION "libdevel\nMulti-Arch: same")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
 "integer powers of complex numbers through the polar form (static library)
 complex_power(x, y, n) gives the real and imaginary parts of (x + iy)^n by De

@@ -190,7 +190,8 @@ OneKeyMode::OneKeyMode(int lifeline) {
     stops_are_discarded = getsid(0) == getpgrp();
     std::size_t slot = 0;
     for (const int signal_number : kEndingSignals) {
-      handle(slot++, signal_number, on_ending_signal, static_cast<int>(SA_RESETHAND));
+      handle(slot++, signal_number, on_ending_signal,
+             static_cast<int>(SA_RESETHAND));  // unsigned in glibc
     }
     handle(slot++, SIGTSTP, on_sigtstp, SA_RESTART);
     handle(slot++, SIGCONT, on_sigcont, SA_RESTART);

@@ -14,14 +14,6 @@ library=$(ls "$scratch"/libcomplex-power-dev_*.deb)
 
 fail() { echo "$*" >&2; exit 1; }
 
-# Not one error or warning, no hint of missing hardening, and nothing left
-# to strip (sections that Debian's dh_strip removes, debugging information
-# in the static library); lintian must run for that (it also says that
-# root runs it, which is no tag).
-report=$(lintian --fail-on error,warning --display-info --info "$program" "$library" 2>&1) ||
-  fail "lintian failed: $report"
-case "$report" in *hardening-* | *unstripped-* | *-unneeded-section*) fail "lintian: $report" ;; esac
-
 depends=$(dpkg-deb -f "$program" Depends)
 for library_package in libc6 libstdc++6; do
   case "$depends" in *"$library_package "*) ;; *) fail "Depends lacks $library_package: $depends" ;; esac
@@ -31,11 +23,36 @@ for deb in "$program" "$library"; do
     case "$(dpkg-deb -f "$deb" "$field")" in *luit*) fail "$deb: $field names luit" ;; esac
   done
 done
-[ "$(dpkg-deb -f "$program" Package)" = complex-power ] || fail "wrong package name"
-[ "$(dpkg-deb -f "$library" Package)" = libcomplex-power-dev ] || fail "wrong package name"
+# Each package's name, section and Multi-Arch (a line that CPack writes
+# after the section's value).
+for row in "$program complex-power math foreign" "$library libcomplex-power-dev libdevel same"; do
+  # shellcheck disable=SC2086 # the row's words
+  set -- $row
+  for field in Package:$2 Section:$3 Multi-Arch:$4; do
+    value=$(dpkg-deb -f "$1" "${field%%:*}")
+    [ "$value" = "${field#*:}" ] || fail "$1: ${field%%:*} is '$value', not '${field#*:}'"
+  done
+done
 
 dpkg-deb -x "$program" "$scratch/root"
 dpkg-deb -x "$library" "$scratch/root"
+
+# lintian says nothing, at any level (it says that root runs it, which is
+# no tag), but for one kind of false hint: it reads every run of four
+# printable bytes in a program as text, machine code too, where "\twtH"
+# (ja, then a REX prefix) reads as a misspelled "with". Such a hint is
+# taken only for a word that is in none of the program's own strings (its
+# read-only data, its dynamic symbols' names).
+report=$(lintian -I -E --pedantic "$program" "$library" 2>&1) || fail "lintian failed: $report"
+printf '%s\n' "$report" | grep '^[A-Z]: ' | while read -r level package tag word rest; do
+  file=$(printf '%s\n' "$rest" | sed -n 's/.*\[\(.*\)\]$/\1/p')
+  if [ "$level $tag" = "I: spelling-error-in-binary" ] && [ -n "$file" ]; then
+    objcopy -O binary --only-section=.rodata --only-section=.dynstr "$scratch/root/$file" "$scratch/strings"
+    strings -a "$scratch/strings" | grep -q -F -- "$word" || continue
+  fi
+  fail "lintian: $level $package $tag $word $rest"
+done
+
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for file in usr/bin/complex-power usr/libexec/complex-power/pause \
   usr/share/man/man1/complex-power.1.gz usr/share/man/ru/man1/complex-power.1.gz \
@@ -51,6 +68,13 @@ done
 if dpkg-deb -c "$program" | grep -q -e '\.hpp$' -e '\.a$' -e '\.pc$'; then
   fail "development files in the program's package"
 fi
+# The pkg-config file and the manual pages name the folders of /usr.
+grep -qx 'prefix=/usr' "$scratch/root/usr/lib/$multiarch/pkgconfig/complex_power.pc" ||
+  fail "the package's pkg-config file names another prefix than /usr"
+for page in usr/share/man/man1/complex-power.1.gz usr/share/man/ru/man1/complex-power.1.gz; do
+  [ "$(gzip -dc "$scratch/root/$page" | grep -c '^\.I.* /usr/libexec/complex-power/pause')" -eq 2 ] ||
+    fail "$page does not name /usr/libexec/complex-power/pause twice"
+done
 
 # The menu entry is valid, names a program of the package, and its icon is SVG.
 entry=$scratch/root/usr/share/applications/complex-power.desktop
@@ -63,3 +87,27 @@ done
 xmllint --noout "$scratch/root/usr/share/icons/hicolor/scalable/apps/complex-power.svg" ||
   fail "the icon is not well-formed SVG"
 "$e2e" --gtest_filter=-Memory.* -- "$scratch/root/usr/bin/complex-power"
+
+# Without dpkg-shlibdeps (Debian package dpkg-dev), or without file, which
+# finds the programs for it, cpack makes no package and says what is
+# missing: each row a PATH of every program but that one.
+for row in dpkg-shlibdeps:dpkg-dev file:file; do
+  missing=${row%%:*} package=${row#*:}
+  bin=$scratch/path-without-$missing
+  mkdir -p "$bin"
+  # The first of each name on PATH, as the shell finds it (ln leaves a
+  # name that is there already).
+  for folder in $(printf '%s\n' "$PATH" | tr ':' ' '); do
+    ln -s "$folder"/* "$bin/" 2>/dev/null || true
+  done
+  rm -f "$bin/$missing"
+  if said=$(env PATH="$bin" cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/without-$missing" 2>&1); then
+    fail "cpack without $missing succeeded: $said"
+  fi
+  said=$(printf '%s\n' "$said" | tr -s ' \n' '  ')  # CMake wraps its messages
+  case "$said" in
+    *"not found: $missing."*"apt install"*"$package"*) ;;
+    *) fail "cpack without $missing does not say so and name $package: $said" ;;
+  esac
+  ! ls "$scratch/without-$missing"/*.deb >/dev/null 2>&1 || fail "cpack without $missing made a package"
+done

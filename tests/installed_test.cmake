@@ -1,10 +1,11 @@
 # Installs the build into a fresh prefix, other than the one it was
 # configured for, checks that it holds exactly what the README lists (no
 # file of the Debian packages' own), runs the end-to-end table on the
-# installed program, and
-# builds and runs programs that use the installed library: a CMake project,
-# and a plain compiler command with pkg-config, the latter against a
-# library installed for another prefix and moved.
+# installed program, and builds and runs programs that use the installed
+# library: a CMake project, and plain compiler commands with pkg-config,
+# against this install and against a library installed for another prefix
+# and moved.
+cmake_policy(VERSION 3.21)  # IN_LIST
 file(REMOVE_RECURSE ${PREFIX} ${CONSUMER_BUILD})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
@@ -53,22 +54,49 @@ if(NOT printed STREQUAL "-7 24\n")
   message(FATAL_ERROR "the CMake consumer printed '${printed}', not '-7 24'")
 endif()
 
-# The pkg-config file names its prefix as it was configured: for /usr,
-# pkg-config leaves out the system's folder.
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/${LIBDIR}/pkgconfig
-    pkg-config --cflags complex_power
-  OUTPUT_VARIABLE cflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+# The pkg-config file and the manual pages name the folders of the
+# install's own prefix, not of the configured one (which the build tree's
+# pages, for man -l, name): a plain compiler command builds against the
+# library with pkg-config alone.
 file(STRINGS ${PREFIX}/${LIBDIR}/pkgconfig/complex_power.pc prefix_line REGEX "^prefix=")
-if(NOT cflags STREQUAL "" OR NOT prefix_line STREQUAL "prefix=${CONFIGURED_PREFIX}")
-  message(FATAL_ERROR "pkg-config: '${cflags}' from '${prefix_line}'")
+if(NOT prefix_line STREQUAL "prefix=${PREFIX}")
+  message(FATAL_ERROR "the pkg-config file installed in ${PREFIX} says '${prefix_line}'")
 endif()
+# pc_app(NAME PKG_CONFIG_FOLDER [PKG-CONFIG OPTION...]): a program built by
+# a plain compiler command with pkg-config prints the result of 3 + 4i
+# squared.
+function(pc_app name folder)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${folder}
+      sh -c "out=$1 source=$2; shift 2; c++ -o \"$out\" \"$source\" $(pkg-config \"$@\" --cflags --libs complex_power)"
+      sh ${CONSUMER_BUILD}/${name} ${CONSUMER_SOURCE}/main.cpp ${ARGN}
+    COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${CONSUMER_BUILD}/${name} OUTPUT_VARIABLE printed COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT printed STREQUAL "-7 24\n")
+    message(FATAL_ERROR "the pkg-config consumer ${name} printed '${printed}', not '-7 24'")
+  endif()
+endfunction()
+pc_app(pc_app_installed ${PREFIX}/${LIBDIR}/pkgconfig)
+set(installed_pages ${PREFIX}/${MANDIR}/man1/complex-power.1.gz ${PREFIX}/${MANDIR}/ru/man1/complex-power.1.gz)
+foreach(page ${installed_pages} ${BUILD_DIR}/complex-power.1 ${BUILD_DIR}/complex-power.ru.1)
+  if(page IN_LIST installed_pages)
+    set(helper ${PREFIX}/libexec/complex-power/pause)
+  else()
+    set(helper ${CONFIGURED_PREFIX}/libexec/complex-power/pause)
+  endif()
+  execute_process(COMMAND gzip -dcf ${page} OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "[^ \n]*/libexec/complex-power/pause" named "${text}")
+  list(REMOVE_DUPLICATES named)
+  if(NOT named STREQUAL helper)
+    message(FATAL_ERROR "${page} names the helper as '${named}', not '${helper}'")
+  endif()
+endforeach()
 
 # A library installed for one prefix and moved to another, as a user's
 # (lib/pkgconfig, which `pkg-config --define-prefix` reads the prefix from):
 # a plain compiler command builds against it there.
 set(moved ${PREFIX}-moved)
-file(REMOVE_RECURSE ${moved} ${CONSUMER_BUILD}-library)
+file(REMOVE_RECURSE ${moved} ${moved}-before ${CONSUMER_BUILD}-library)
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${CONSUMER_BUILD}-library
     -D CMAKE_BUILD_TYPE=Release -D CMAKE_INSTALL_PREFIX=/opt/complex-power
     -D COMPLEX_POWER_PROGRAM=OFF
@@ -76,14 +104,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${CONSUMER_BUILD}-l
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${CONSUMER_BUILD}-library --parallel
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${CONSUMER_BUILD}-library
-    --component development --prefix ${moved}
+    --component development --prefix ${moved}-before
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${moved}/lib/pkgconfig
-    sh -c "c++ -o \"$1/pc_app\" \"$2\" $(pkg-config --define-prefix --cflags --libs complex_power)"
-    sh ${CONSUMER_BUILD} ${CONSUMER_SOURCE}/main.cpp
-  COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${CONSUMER_BUILD}/pc_app OUTPUT_VARIABLE printed COMMAND_ERROR_IS_FATAL ANY)
-if(NOT printed STREQUAL "-7 24\n")
-  message(FATAL_ERROR "the pkg-config consumer printed '${printed}', not '-7 24'")
-endif()
+file(RENAME ${moved}-before ${moved})
+pc_app(pc_app ${moved}/lib/pkgconfig --define-prefix)

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Two builds of this source, from copies in folders of different names made
-# a few seconds apart, give the same bytes: both Debian packages, of a
-# Release build in the source tree and of a build of the default type
-# (with debugging information) in a folder of another name outside it, and
-# the Windows zip, whose program carries no link time in its header.
+# a few seconds apart, the first under umask 077 and the second under 022,
+# give the same bytes: both Debian packages, of a Release build in the
+# source tree and of a build of the default type (with debugging
+# information) in a folder of another name outside it, and the Windows zip,
+# whose program carries no link time in its header. Whatever the umask,
+# the packages' folders are 0755, their files 0644 and their programs 0755.
 #   reproducible_test.sh SCRATCH
 set -eu
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +14,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
-for name in one a-second-folder; do
+for row in one:077 a-second-folder:022; do
+  name=${row%%:*}
+  umask "${row#*:}"
   copy=$scratch/$name/complex-power
   mkdir -p "$copy"
   # The source as it stands, without the builds in it.
@@ -32,9 +36,20 @@ for name in one a-second-folder; do
   (cd "$copy/packages" && sha256sum ./*.deb ./*.zip ./default-type/*.deb) >"$copy/checksums"
   sleep 2
 done
+umask 022
 
 one=$scratch/one/complex-power
 two=$scratch/a-second-folder/complex-power
+# The modes in the Debian packages of the umask-077 build, and in the ar
+# archive that each is.
+for deb in "$one"/packages/*.deb "$one"/packages/default-type/*.deb; do
+  modes=$(dpkg-deb -c "$deb" | awk '{ print $1 " " $6 }')
+  wrong=$(printf '%s\n' "$modes" | grep -v \
+    -e '^drwxr-xr-x ' -e '^-rw-r--r-- ' -e '^-rwxr-xr-x \./usr/\(bin\|libexec/complex-power\)/[^/]*$') || true
+  [ -z "$wrong" ] || { echo "$deb, built under umask 077, has wrong modes:" >&2; echo "$wrong" >&2; exit 1; }
+  wrong=$(ar tv "$deb" | grep -v '^rw-r--r-- ') || true
+  [ -z "$wrong" ] || { echo "$deb, built under umask 077, has wrong ar modes:" >&2; echo "$wrong" >&2; exit 1; }
+done
 if ! cmp -s "$one/checksums" "$two/checksums"; then
   echo "two builds of one source gave different packages:" >&2
   diff "$one/checksums" "$two/checksums" >&2 || true

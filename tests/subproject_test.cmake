@@ -1,11 +1,15 @@
 # A parent project with no build type of its own takes this one in by
 # add_subdirectory (tests/consumer), builds and installs. The subproject
-# leaves the parent's build type, packaging and global target names alone,
-# and installs nothing that the parent did not ask for.
+# leaves the parent's build type, packaging, global target names and flags
+# alone (no hardening, no map of the debug information's paths), and
+# installs nothing that the parent did not ask for.
 #   ROW=library: the defaults, the static library alone;
 #   ROW=shared: BUILD_SHARED_LIBS, with the program and the install asked
 #     for; other projects then use the installed shared library through its
-#     CMake package and its pkg-config file, and the installed program runs.
+#     CMake package and its pkg-config file, and the installed program runs;
+#   ROW=parent_flags: the program, under a parent's own fortify level,
+#     -fno-stack-protector and -Wsign-conversion, all errors with -Werror:
+#     ours builds, and each of the parent's flags is the last of its kind.
 #   cmake -D ROW=... -D SOURCE_DIR=... -D CONSUMER_SOURCE=... -D SCRATCH=... -P subproject_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/expect_installed.cmake)
 set(build ${SCRATCH}/build)
@@ -30,12 +34,18 @@ set(program_files
   share/icons/hicolor/scalable/apps/complex-power.svg
   share/man/man1/complex-power.1.gz
   share/man/ru/man1/complex-power.1.gz)
+set(parent_options -O2 -Werror -Wsign-conversion -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3
+  -fno-stack-protector)
 if(ROW STREQUAL "library")
   set(options "")
   set(expected ${parent_files})
 elseif(ROW STREQUAL "shared")
   set(options -D BUILD_SHARED_LIBS=ON -D COMPLEX_POWER_PROGRAM=ON -D COMPLEX_POWER_INSTALL=ON)
   set(expected ${parent_files} ${library_files} ${program_files})
+elseif(ROW STREQUAL "parent_flags")
+  list(JOIN parent_options "\\;" parent_list)
+  set(options -D COMPLEX_POWER_PROGRAM=ON "-DPARENT_COMPILE_OPTIONS=${parent_list}")
+  set(expected ${parent_files})
 else()
   message(FATAL_ERROR "no such row: ${ROW}")
 endif()
@@ -58,11 +68,71 @@ endfunction()
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${build} -D COMPLEX_POWER_SOURCE=${SOURCE_DIR}
-    -D CMAKE_INSTALL_PREFIX=${prefix} ${options}
+    -D CMAKE_INSTALL_PREFIX=${prefix} -D CMAKE_EXPORT_COMPILE_COMMANDS=ON ${options}
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --parallel
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 run_app(${build}/app)
+
+# Our compile and link commands: no flag of our hardening or path map, and
+# of the kinds that the parent gives, its own word last.
+set(our_words "^-fstack-protector-strong$" "^-fstack-clash-protection$" "^-fcf-protection"
+  "^-Wformat$" "^-Werror=format-security$" "^-D_FORTIFY_SOURCE=2$" "^-fPIE$" "^-pie$"
+  "^-ffile-prefix-map=" "^-Wl,-z,(relro|now)$")
+set(parent_kinds "^-[DU]_FORTIFY_SOURCE" "^-f(no-)?stack-protector")
+function(check_ours command)
+  separate_arguments(words UNIX_COMMAND "${command}")
+  foreach(word IN LISTS words)
+    foreach(ours IN LISTS our_words)
+      if(word MATCHES "${ours}")
+        message(FATAL_ERROR "our ${word} in the parent's build:\n${command}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+# last_word(REGEX WORDS VARIABLE): the last of WORDS that matches.
+function(last_word regex words variable)
+  set(found "")
+  foreach(word IN LISTS words)
+    if(word MATCHES "${regex}")
+      set(found ${word})
+    endif()
+  endforeach()
+  set(${variable} "${found}" PARENT_SCOPE)
+endfunction()
+function(check_parent_last command)
+  separate_arguments(words UNIX_COMMAND "${command}")
+  foreach(kind IN LISTS parent_kinds)
+    last_word("${kind}" "${parent_options}" wanted)
+    last_word("${kind}" "${words}" found)
+    if(NOT found STREQUAL wanted)
+      message(FATAL_ERROR "the parent's ${wanted} ends as '${found}' in:\n${command}")
+    endif()
+  endforeach()
+endfunction()
+file(READ ${build}/compile_commands.json database)
+string(JSON count LENGTH "${database}")
+math(EXPR last_index "${count} - 1")
+set(ours 0)
+foreach(index RANGE 0 ${last_index})
+  string(JSON file GET "${database}" ${index} file)
+  if(file MATCHES "^${SOURCE_DIR}/src/")
+    string(JSON command GET "${database}" ${index} command)
+    check_ours("${command}")
+    if(ROW STREQUAL "parent_flags")
+      check_parent_last("${command}")
+    endif()
+    math(EXPR ours "${ours} + 1")
+  endif()
+endforeach()
+file(GLOB link_files ${build}/complex-power/CMakeFiles/*/link.txt)
+foreach(file IN LISTS link_files)
+  file(READ ${file} command)
+  check_ours("${command}")
+endforeach()
+if(ours EQUAL 0)
+  message(FATAL_ERROR "no compile command of ours in ${build}/compile_commands.json")
+endif()
 
 file(STRINGS ${build}/CMakeCache.txt build_type REGEX "^CMAKE_BUILD_TYPE:")
 if(NOT build_type STREQUAL "CMAKE_BUILD_TYPE:STRING=")
@@ -80,7 +150,7 @@ endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${build} COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 expect_installed(${prefix} ${expected})
-if(ROW STREQUAL "library")
+if(NOT ROW STREQUAL "shared")
   return()
 endif()
 
