@@ -2,12 +2,13 @@
 //
 // The calculator's stand-in for the Windows command interpreter's "pause"
 // on systems that have none. On a terminal it takes one key, with no Enter
-// and no echo: the calculator that started it holds the terminal in that
-// mode (see terminal_mode.hpp), and the helper only reads, leaving its
-// signals to their defaults; run by itself, it holds the mode itself. It
-// ends with the calculator, however that ends, and takes no key typed
-// after that. On other input it reads one byte, returning at once at the
-// end of input.
+// and no echo, all of it (an escape sequence, a UTF-8 character) and no
+// more, leaving what was typed after it to the shell. The calculator that
+// started it holds the terminal in that mode (see terminal_mode.hpp), and
+// the helper only reads, leaving the signals of job control to their
+// defaults; run by itself, it holds the mode itself. It ends with the
+// calculator, however that ends, and takes no key typed after that. On
+// other input it reads one byte, returning at once at the end of input.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,19 +43,49 @@ void write_all(int fd, const char* data, std::size_t size) {
   }
 }
 
-enum class Wait : std::uint8_t { key, end_of_input, calculator_ended };
+enum class Wait : std::uint8_t { byte, none, end_of_input, calculator_ended };
 
-// Waits for a byte on `fd` and takes it, watching the calculator all the
-// while. When the calculator has ended (`lifeline` hung up; what the
-// calculator tells through it wakes nobody) nothing is taken, so no key
-// typed after its end is lost. A read that is interrupted goes back to the
-// wait, but only so many times: an input whose reads keep failing so (a
-// file of a user-space file system) is no key.
-Wait take_one_byte(int fd, int lifeline) {
+// The calculator that started the helper, as its lifeline tells: whether
+// the terminal is the pause's, so that a key may be taken, and the modes
+// to put back should it be killed.
+struct Calculator {
+  int lifeline = -1;
+  bool keys_may_be_taken = true;
+  cpower::TerminalModes told{};
+  bool told_any = false;
+
+  // Reads what the calculator has told; false once it has ended.
+  bool hear() {
+    cpower::TerminalModes record{};
+    for (;;) {
+      const ssize_t got = read(lifeline, &record, sizeof record);
+      if (got == sizeof record) {
+        told = record;
+        told_any = true;
+        keys_may_be_taken = record.take_keys;
+      } else if (got == 0) {
+        return false;
+      } else if (got < 0 && errno != EINTR) {
+        return true;  // EAGAIN: all told
+      }
+    }
+  }
+};
+
+// Waits for a byte on `fd`, up to `timeout_ms` (-1: for ever), and takes
+// it into `byte`, hearing the calculator all the while, and reading only
+// while it lets keys be taken. When it has ended (the lifeline hung up)
+// nothing is taken, so no key typed after its end is lost. A read that is
+// interrupted goes back to the wait, but only so many times: an input
+// whose reads keep failing so (a file of a user-space file system) is no
+// key.
+Wait take_byte(int fd, Calculator& calculator, int timeout_ms, unsigned char& byte) {
   constexpr int kInterruptionsTaken = 100;
-  std::array<pollfd, 2> watched{{{fd, POLLIN, 0}, {lifeline, 0, 0}}};
   for (int interrupted = 0; interrupted <= kInterruptionsTaken;) {
-    if (poll(watched.data(), watched.size(), -1) < 0) {
+    const auto wanted = static_cast<short>(calculator.keys_may_be_taken ? POLLIN : 0);
+    std::array<pollfd, 2> watched{{{fd, wanted, 0}, {calculator.lifeline, POLLIN, 0}}};
+    const int ready = poll(watched.data(), watched.size(), timeout_ms);
+    if (ready < 0) {
       if (errno != EINTR) {
         return Wait::end_of_input;
       }
@@ -62,19 +93,93 @@ Wait take_one_byte(int fd, int lifeline) {
       continue;
     }
     if (watched[1].revents != 0) {
-      return Wait::calculator_ended;
-    }
-    if (watched[0].revents != 0) {
-      char byte = 0;
-      const ssize_t got = read(fd, &byte, 1);
-      if (got < 0 && errno == EINTR) {
-        ++interrupted;
-        continue;
+      if (!calculator.hear()) {
+        return Wait::calculator_ended;
       }
-      return got == 1 ? Wait::key : Wait::end_of_input;
+      continue;
     }
+    if (ready == 0) {
+      return Wait::none;
+    }
+    const ssize_t got = read(fd, &byte, 1);
+    if (got < 0 && errno == EINTR) {
+      ++interrupted;
+      continue;
+    }
+    if (got < 0 && errno == EAGAIN) {  // a terminal left non-blocking: wait on
+      continue;
+    }
+    return got == 1 ? Wait::byte : Wait::end_of_input;
   }
   return Wait::end_of_input;
+}
+
+// How long the bytes of one key may come apart: an escape sequence over a
+// slow line, as readline and vim wait for one.
+constexpr int kWithinAKeyMs = 100;
+
+// The bytes of one key on a terminal after its first, each taken where it
+// comes within kWithinAKeyMs of the one before.
+struct KeyBytes {
+  int fd;
+  Calculator& calculator;
+  unsigned char byte;  // the last taken
+  bool utf8;           // the terminal's characters are UTF-8
+  Wait last = Wait::byte;
+
+  bool next() { return (last = take_byte(fd, calculator, kWithinAKeyMs, byte)) == Wait::byte; }
+
+  // The rest of a UTF-8 character whose lead byte was the last taken.
+  void take_rest_of_character() {
+    int following = 0;
+    if (utf8 && byte >= 0xC2 && byte <= 0xF4) {
+      following = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+    }
+    for (; following > 0 && next(); --following) {
+    }
+  }
+
+  // After Escape: the rest of a sequence (ESC [ parameters and a final
+  // byte, or ESC O and one byte), or the key that Alt went with; nothing
+  // where none comes, for Escape itself.
+  void take_rest_of_escape() {
+    constexpr unsigned char kEscape = 0x1B;
+    if (!next() || (byte == kEscape && !next())) {  // ESC ESC: Alt and a sequence
+      return;
+    }
+    if (byte == '[') {
+      constexpr int kLongestSequence = 32;
+      for (int taken = 0; taken < kLongestSequence && next(); ++taken) {
+        if (byte >= 0x40 && byte <= 0x7E) {  // the final byte
+          return;
+        }
+      }
+    } else if (byte == 'O') {
+      next();
+    } else {
+      take_rest_of_character();
+    }
+  }
+};
+
+// Takes one key on `fd`: where it is a terminal, every byte of the key and
+// no more; else one byte.
+Wait take_one_key(int fd, Calculator& calculator) {
+  unsigned char first = 0;
+  const Wait wait = take_byte(fd, calculator, -1, first);
+  if (wait != Wait::byte || isatty(fd) == 0) {
+    return wait;
+  }
+  // A key takes the bytes that belong to it, and no more: whatever comes
+  // after is whoever reads the terminal next's, as type-ahead.
+  KeyBytes key{fd, calculator, first,
+               first >= 0x80 && cpower::TerminalCharset::user_locale_is_utf8()};
+  if (first == 0x1B) {
+    key.take_rest_of_escape();
+  } else {
+    key.take_rest_of_character();
+  }
+  return key.last == Wait::calculator_ended ? Wait::calculator_ended : Wait::byte;
 }
 
 // Writes the request, converted for the screen when `fd` is a terminal, as
@@ -101,20 +206,20 @@ int main() {
   // A calculator names its lifeline, if only by an empty name.
   std::optional<cpower::OneKeyMode> own_mode;
   if (std::getenv(cpower::kLifelineVariable) == nullptr) {
-    own_mode.emplace(-1);
+    own_mode.emplace(-1, nullptr);
   }
-  const int lifeline = cpower::inherited_lifeline();
+  Calculator calculator;
+  calculator.lifeline = cpower::inherited_lifeline();
+  // On a terminal, a calculator tells when its keys may be taken.
+  calculator.keys_may_be_taken = calculator.lifeline < 0 || isatty(STDIN_FILENO) == 0;
   write_request(STDOUT_FILENO);
 
-  const Wait result = take_one_byte(STDIN_FILENO, lifeline);
-  if (result == Wait::calculator_ended) {
+  if (take_one_key(STDIN_FILENO, calculator) == Wait::calculator_ended) {
     // The screen is the shell's again: no line end on it.
-    cpower::put_back_what_was_told(lifeline);
+    if (calculator.told_any) {
+      cpower::put_back_what_was_told(calculator.told);
+    }
     return 0;
-  }
-  if (result == Wait::key && isatty(STDIN_FILENO) != 0) {
-    // A key such as an arrow sends several bytes; the rest of them go too.
-    tcflush(STDIN_FILENO, TCIFLUSH);
   }
   write_all(STDOUT_FILENO, "\n", 1);
   return 0;

@@ -5,9 +5,13 @@
 //   calculator ends by any means (SIGKILL too), so the helper sees it hang
 //   up. A calculator always names it, with an empty value where it could
 //   make no pipe, so the helper knows that a calculator started it.
-// - Each time the calculator sets the one-key mode it writes a
-//   TerminalModes record into the lifeline; once it has hung up, the
-//   helper reads the last record to put the mode back.
+// - Where standard input is a terminal, the calculator writes a
+//   TerminalModes record into the lifeline each time it takes the terminal
+//   for the pause and each time it gives it up (at a stop). The helper
+//   reads a key only while the last record lets it, so that it does not
+//   read a terminal that the shell has taken back (in the background the
+//   read would stop the job behind the shell's back); once the lifeline has
+//   hung up, the last record tells it whether to put the mode back.
 // - COMPLEX_POWER_REQUEST is the request to press a key as the
 //   calculator's screen shows it, where standard output is a terminal.
 #pragma once
@@ -24,6 +28,9 @@ inline constexpr const char* kRequestVariable = "COMPLEX_POWER_REQUEST";
 struct TerminalModes {
   termios before;
   termios one_key;
+  // The terminal is the pause's: the one-key mode is in force, or could
+  // not be set and the terminal will answer a read itself.
+  bool take_keys;
 };
 
 }  // namespace cpower

@@ -206,7 +206,7 @@ void run_pause(Console& console) {
   unsetenv("BASH_FUNC_pause()");
   int status = -1;
   {
-    const OneKeyMode one_key(lifeline);
+    const OneKeyMode one_key(lifeline, console.pause_request());
     // A fixed command, no input of the user's in it.
     status = std::system("pause");
   }

@@ -131,6 +131,21 @@ TerminalCharset TerminalCharset::of_user_locale() {
   return TerminalCharset(kUtf8);
 }
 
+bool TerminalCharset::user_locale_is_utf8() {
+  const std::string_view locale = locale_name();
+  if (locale.empty() || locale == "C" || locale == "POSIX" || names_utf8(charset_in_name(locale))) {
+    return true;
+  }
+  locale_t user = newlocale(LC_CTYPE_MASK, "", nullptr);
+  if (user == nullptr) {  // not installed here: the name says it
+    return false;
+  }
+  const char* charset = nl_langinfo_l(CODESET, user);
+  const bool utf8 = names_utf8(charset) || std::strcmp(charset, "ANSI_X3.4-1968") == 0;
+  freelocale(user);
+  return utf8;
+}
+
 TerminalCharset::TerminalCharset(const char* charset) {
   for (std::size_t byte = 0; byte < forms_.size(); ++byte) {
     forms_[byte].bytes[0] = static_cast<char>(byte);

@@ -2,28 +2,35 @@
 // while it runs its helper, or the helper when it runs by itself.
 //
 // The owner sets the mode (no ICANON, no ECHO, VMIN 1, VTIME 0) and keeps
-// it as tcgetattr reads it back, since a driver may adjust the flags; "is
-// the mode still ours" compares with that. It puts the mode it found back
-// on every way out, but never over a mode that someone else (the shell)
-// has set since, and never while the terminal is someone else's: only
-// where its process group is the terminal's foreground, or the terminal is
-// not its controlling terminal at all (ENOTTY: setsid, su). A background
-// write is refused rather than stopping it: SIGTTOU is handled, without
-// SA_RESTART, around each one.
+// it as tcgetattr reads it back, since a driver may adjust the flags. It
+// puts back what it changed on every way out, but never while the terminal
+// is someone else's: only where its process group is the terminal's
+// foreground, or the terminal is not its controlling terminal at all
+// (ENOTTY: setsid, su). A background write is refused rather than stopping
+// it: SIGTTOU is handled, without SA_RESTART, around each one. On its
+// controlling terminal it puts back each of the four settings that is
+// still as it set it, so that what someone changed meanwhile (stty -F from
+// elsewhere) stays; on any other terminal, which no job control hands
+// over, only where the whole mode is still its own.
 //
 // - SIGINT, SIGQUIT, SIGTERM, SIGHUP: the mode goes back, then the signal,
 //   with its default action again, ends the process.
 // - SIGTSTP (Ctrl+Z): the mode goes back, then the process stops as by
-//   default. Where its process group leads its session (xterm -e, script
-//   -c, a desktop entry) the group is orphaned and the kernel discards
-//   stops, so the one-key wait goes on. In an orphaned group that does not
-//   lead its session the stop is discarded too and no SIGCONT comes, so
-//   the terminal is taken again right after it.
-// - SIGCONT: the mode found is the one to put back, unless the one-key
-//   mode is still in force. In the foreground the one-key mode is set
-//   again; in the background the process group stops for terminal input
-//   (SIGTTIN), so that fg, which continues only a stopped job, brings the
-//   wait back.
+//   default, once however many came. Where its process group leads its
+//   session (xterm -e, script -c, a desktop entry) the group is orphaned
+//   and the kernel discards stops, so the one-key wait goes on. In an
+//   orphaned group that does not lead its session the stop is discarded
+//   too and no SIGCONT comes, so the terminal is taken again right after.
+// - SIGCONT: an ending signal that waits acts first (kill %1 sends SIGTERM
+//   and SIGCONT). Otherwise the mode found is the one to put back, unless
+//   the one-key mode is still in force, and the one-key mode is set as any
+//   job sets its terminal: in the background the kernel stops the process
+//   group at that write, and fg continues it there, in the foreground, so
+//   that no burst of bg and fg leaves the job stopped. The request to press
+//   a key is shown again, as the screen has moved on.
+// - On a terminal that is not its controlling terminal, the end of the
+//   process that started it (SIGHUP, by PR_SET_PDEATHSIG on Linux) ends it,
+//   as that terminal is then the shell's again.
 //
 // A signal that was ignored when the mode was taken stays ignored. The
 // handlers use only async-signal-safe calls, block one another, and never
@@ -36,10 +43,11 @@ namespace cpower {
 
 // While it lives, the terminal on standard input, if it is one, waits for
 // one key. Each mode it sets is told to `lifeline` (nonblocking, the
-// lifeline's write end), unless that is -1.
+// lifeline's write end), unless that is -1. `request`, where it is not
+// nullptr, is shown on standard output again after a stop.
 class OneKeyMode {
  public:
-  explicit OneKeyMode(int lifeline);
+  OneKeyMode(int lifeline, const char* request);
   ~OneKeyMode();
   OneKeyMode(const OneKeyMode&) = delete;
   OneKeyMode& operator=(const OneKeyMode&) = delete;
@@ -51,9 +59,10 @@ class OneKeyMode {
 };
 
 // In the helper, once its calculator has ended: puts back the mode that
-// the calculator last told through `lifeline`, where the terminal is still
-// in the one-key mode it set, and still ours. Only a calculator killed by
-// a signal it cannot handle (SIGKILL) leaves that to its helper.
-void put_back_what_was_told(int lifeline);
+// the calculator last told (`told`, its last record in the lifeline),
+// where the one-key mode was in force and the terminal is still in it, and
+// still ours. Only a calculator killed by a signal it cannot handle
+// (SIGKILL) leaves that to its helper.
+void put_back_what_was_told(const TerminalModes& told);
 
 }  // namespace cpower

@@ -530,6 +530,150 @@ signal.pause()
                     term.wait()
 
 
+def running(pid):
+    """True while `pid` runs: it is there, and not a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as stat:
+            return stat.read().rsplit(b")", 1)[1].split()[0] != b"Z"
+    except OSError:
+        return False
+
+
+def stty_shows(shell, setting):
+    """True where `stty -a`, run by `shell` as its next command, shows
+    `setting` ("icanon", "-ixon") as it is."""
+    shown = shell.run(b"stty -a")
+    return re.search(rb"(?<![-\w])" + re.escape(setting.encode()) + rb"(?!\w)", shown) is not None
+
+
+class OneKeyAndNoMore(unittest.TestCase):
+    """The pause takes one key, whole, and leaves what comes after it to
+    the shell; it never outlives the session it was started in; and a job
+    stopped at it goes where job control sends it. A row for each way it
+    was found to fail, under the shell it was found with."""
+
+    def test_each_row(self):
+        # what is done, under which shell, pinned to one CPU
+        rows = (
+            ("a key typed with the next command", self.key_and_a_command, "bash", False),
+            ("a command typed ahead at the first prompt", self.typed_ahead, "bash", False),
+            ("a paste at the pause", self.pasted, "dash", False),
+            ("a Cyrillic key with the next command", self.cyrillic_key_and_a_command, "bash", False),
+            ("an arrow key whose bytes come apart", self.arrow_key_apart, "bash", False),
+            ("setsid -w, then Ctrl+C", self.setsid_interrupted, "bash", False),
+            ("setsid -w, then Ctrl+C", self.setsid_interrupted, "dash", True),
+            ("kill %1 of a job stopped at the pause", self.killed_when_stopped, "bash", False),
+            ("Ctrl+Z, then bg and fg at once", self.bg_and_fg_at_once, "bash", True),
+            ("two stops at once, then fg", self.two_stops_at_once, "bash", False),
+            ("a setting changed from elsewhere at the pause", self.setting_changed, "bash", False),
+            ("a setting changed from elsewhere at the pause", self.setting_changed, "dash", False),
+            ("the request again after fg", self.request_after_fg, "bash", False),
+        )
+        for name, case, shell_name, pinned in rows:
+            with self.subTest(name, shell=shell_name):
+                shell = InteractiveShell(shell_name, pinned)
+                try:
+                    case(shell)
+                finally:
+                    shell.close()
+
+    def shows_after(self, shell, marker, text):
+        """True once what `shell` shows after `marker` holds the number
+        `text` as a line's end (a command's output, not its echo)."""
+        output = re.compile(rb"(?<![-.\d])" + text + rb"\r\n")
+        return shell.term.comes(lambda: output.search(shell.term.screen[marker:]) is not None, 5)
+
+    def key_and_a_command(self, shell):
+        run_up_to_the_pause(shell.term)
+        marker = shell.send(b"xecho $((40+2))\r")  # in one burst
+        self.assertTrue(self.shows_after(shell, marker, b"42"), "the command after the key was lost")
+
+    def cyrillic_key_and_a_command(self, shell):
+        run_up_to_the_pause(shell.term)
+        marker = shell.send("ж".encode() + b"echo $((9*9))\r")  # a key of two bytes in UTF-8
+        self.assertTrue(self.shows_after(shell, marker, b"81"), shell.term.screen[marker:])
+
+    def typed_ahead(self, shell):
+        marker = shell.send(ARGS.program.encode() + b"\r")
+        shell.term.expect(encoded(PROMPT_X, "utf-8"), since=marker)
+        shell.send(b"3 4 2\rxecho $((6*7))\r")  # the next command typed before the pause
+        self.assertTrue(self.shows_after(shell, marker, b"42"), "the command typed ahead was lost")
+
+    def pasted(self, shell):
+        run_up_to_the_pause(shell.term)
+        marker = shell.send(b"x\recho $((5*5))\r")
+        self.assertTrue(self.shows_after(shell, marker, b"25"), "the paste was lost")
+
+    def arrow_key_apart(self, shell):
+        run_up_to_the_pause(shell.term)
+        marker = shell.send(b"\x1b")
+        time.sleep(0.005)
+        shell.send(b"[A")  # the rest of the Up key, 5 ms later
+        shell.mode_at_the_prompt(marker)
+        marker = shell.send(b"echo $((3+4))\r")
+        self.assertTrue(self.shows_after(shell, marker, b"7"), shell.term.screen[marker:])
+        self.assertNotIn(b"not found", shell.term.screen[marker:])
+
+    def setsid_interrupted(self, shell):
+        before = shell.term.mode()
+        run_up_to_the_pause(shell.term, f"setsid -w {ARGS.program}")
+        pids = pids_on(shell.term, ARGS.program) + pids_on(shell.term, ARGS.helper)
+        self.assertTrue(pids, "no calculator running")
+        marker = shell.send(b"\x03")  # ends setsid, the shell's job
+        self.assertEqual(shell.mode_at_the_prompt(marker), before, "a mode over the shell's")
+        self.assertTrue(shell.term.comes(lambda: not any(map(running, pids)), 5),
+                        "the pause outlived the command that started it")
+        self.assertTrue(self.shows_after(shell, shell.send(b"echo $((8+1))\r"), b"9"),
+                        "the next line did not reach the shell")
+
+    def killed_when_stopped(self, shell):
+        run_up_to_the_pause(shell.term)
+        pids = pids_on(shell.term, ARGS.program)
+        shell.mode_at_the_prompt(shell.send(b"\x1a"))
+        shell.run(b"kill %1")
+        self.assertTrue(shell.term.comes(lambda: not any(map(running, pids)), 5),
+                        "kill %1 did not end the stopped job")
+
+    def bg_and_fg_at_once(self, shell):
+        for _ in range(5):  # the race was lost one time in three
+            run_up_to_the_pause(shell.term)
+            shell.mode_at_the_prompt(shell.send(b"\x1a"))
+            marker = shell.send(b"bg\rfg\r")
+            self.assertTrue(shell.term.comes(shell.pause_waits, 5), "left stopped after bg and fg")
+            shell.mode_at_the_prompt(shell.send(b"q"))
+
+    def two_stops_at_once(self, shell):
+        for _ in range(5):
+            run_up_to_the_pause(shell.term)
+            group = os.getpgid(pids_on(shell.term, ARGS.program)[0])
+            marker = len(shell.term.screen)
+            os.killpg(group, signal.SIGTSTP)
+            time.sleep(0.00003)  # the second while the first is handled
+            os.killpg(group, signal.SIGTSTP)
+            shell.mode_at_the_prompt(marker)
+            marker = shell.send(b"fg\r")
+            self.assertTrue(shell.term.comes(shell.pause_waits, 5), "no one-key wait after fg")
+            shell.term.quiet_for(0.3)
+            self.assertTrue(shell.pause_waits(), "stopped again after fg")
+            shell.mode_at_the_prompt(shell.send(b"q"))
+
+    def setting_changed(self, shell):
+        terminal_name = os.readlink(f"/proc/{shell.term.pid}/fd/0")
+        run_up_to_the_pause(shell.term)
+        subprocess.run(["stty", "-F", terminal_name, "-ixon"], check=True)
+        shell.mode_at_the_prompt(shell.send(b"q"))
+        for setting in ("icanon", "echo", "-ixon"):
+            self.assertTrue(stty_shows(shell, setting), f"not {setting} after the pause")
+
+    def request_after_fg(self, shell):
+        run_up_to_the_pause(shell.term)
+        shell.mode_at_the_prompt(shell.send(b"\x1a"))
+        marker = shell.send(b"fg\r")
+        self.assertTrue(shell.term.comes(lambda: encoded(PAUSE, "utf-8") in shell.term.screen[marker:], 5),
+                        "no request after fg")
+        shell.mode_at_the_prompt(shell.send(b"q"))
+
+
 def bash_as_sh(argv):
     """`argv` in a mount namespace of its own where /bin/sh is bash. Bash
     runs the script, since dash would drop an exported function from the
