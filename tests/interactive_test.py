@@ -397,6 +397,18 @@ class InteractiveShell:
         self.term.wait()
 
 
+def run_rows(test, rows):
+    """Runs each row (a name, a case, the shell's name, pinned to one CPU
+    or not) as a subtest of `test`, on an interactive shell of its own."""
+    for name, case, shell_name, pinned in rows:
+        with test.subTest(name, shell=shell_name):
+            shell = InteractiveShell(shell_name, pinned)
+            try:
+                case(shell)
+            finally:
+                shell.close()
+
+
 class JobControl(unittest.TestCase):
     """The pause under an interactive shell's job control and signals, one
     row a way to leave it: the calculator alone holds the terminal's mode,
@@ -415,13 +427,7 @@ class JobControl(unittest.TestCase):
             ("no controlling terminal", self.no_controlling_terminal, "dash", False),
             ("Ctrl+Z, stty, fg", self.mode_changed_while_stopped, "dash", True),
         )
-        for name, case, shell_name, pinned in rows:
-            with self.subTest(name, shell=shell_name):
-                shell = InteractiveShell(shell_name, pinned)
-                try:
-                    case(shell)
-                finally:
-                    shell.close()
+        run_rows(self, rows)
 
     def ctrl_c_ends_the_loop(self, shell):
         before = shell.term.mode()
@@ -569,13 +575,7 @@ class OneKeyAndNoMore(unittest.TestCase):
             ("a setting changed from elsewhere at the pause", self.setting_changed, "dash", False),
             ("the request again after fg", self.request_after_fg, "bash", False),
         )
-        for name, case, shell_name, pinned in rows:
-            with self.subTest(name, shell=shell_name):
-                shell = InteractiveShell(shell_name, pinned)
-                try:
-                    case(shell)
-                finally:
-                    shell.close()
+        run_rows(self, rows)
 
     def shows_after(self, shell, marker, text):
         """True once what `shell` shows after `marker` holds the number
