@@ -2,8 +2,9 @@
 # Two builds of this source, from copies in folders of different names made
 # a few seconds apart, give the same bytes: both Debian packages, of a
 # Release build in the source tree and of a build of the default type
-# (with debugging information) in a folder of another name outside it, and
-# the Windows zip, whose program carries no link time in its header.
+# (with debugging information) in a folder of another name outside it, the
+# Windows zip, whose program carries no link time in its header, and the
+# Windows installer, which stores no file's time.
 #   reproducible_test.sh SCRATCH
 set -eu
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +30,8 @@ for name in one a-second-folder; do
     -D CMAKE_TOOLCHAIN_FILE="$copy/cmake/i686-w64-mingw32.cmake" >/dev/null
   cmake --build "$copy/build-windows" --parallel "$jobs" >/dev/null
   cpack -G ZIP --config "$copy/build-windows/CPackConfig.cmake" -B "$copy/packages" >/dev/null
-  (cd "$copy/packages" && sha256sum ./*.deb ./*.zip ./default-type/*.deb) >"$copy/checksums"
+  cpack -G NSIS --config "$copy/build-windows/CPackConfig.cmake" -B "$copy/packages" >/dev/null
+  (cd "$copy/packages" && sha256sum ./*.deb ./*.zip ./*.exe ./default-type/*.deb) >"$copy/checksums"
   sleep 2
 done
 
