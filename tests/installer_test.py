@@ -93,7 +93,12 @@ class Prefix:
         open long after the command has ended."""
         with tempfile.TemporaryFile() as output:
             result = subprocess.run(
-                [self.wine, *argv], input=data, stdout=output, stderr=subprocess.DEVNULL, env=self.env(), timeout=300
+                [self.wine, *argv],
+                input=data,
+                stdout=output,
+                stderr=subprocess.DEVNULL,
+                env=self.env(),
+                timeout=300,
             )
             output.seek(0)
             result.stdout = output.read()
@@ -162,11 +167,14 @@ class Prefix:
                 keys.update((hive, m.group(1)) for m in re.finditer(r"^\[(.*)\]", text.read(), re.M))
         return keys
 
+    def programs(self, *parts):
+        """A path in the Start menu's Programs folder for every user."""
+        return os.path.join(self.host_path(r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs"), *parts)
+
     def shortcuts(self):
-        """The Start menu's shortcuts for every user, as paths below its
-        Programs folder."""
-        programs = os.path.join(self.path, "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs")
-        return {os.path.relpath(p, programs) for p in glob.glob(os.path.join(programs, "**", "*.lnk"), recursive=True)}
+        """The Start menu's shortcuts, as paths below its Programs folder."""
+        found = glob.glob(self.programs("**", "*.lnk"), recursive=True)
+        return {os.path.relpath(path, self.programs()) for path in found}
 
     def temporary_folder(self):
         """Wine's %TEMP%, as a path in the prefix ("drive_c/users/...")."""
@@ -174,6 +182,7 @@ class Prefix:
         return os.path.relpath(self.host_path(shown), self.path)
 
     def close(self):
+        self.wait()
         shutil.rmtree(self.path)
 
 
@@ -306,8 +315,7 @@ class Installer(unittest.TestCase):
                     # installer's language, in a folder of that name.
                     shortcut = os.path.join(name, name + ".lnk")
                     self.assertEqual(prefix.shortcuts(), {shortcut})
-                    with open(prefix.host_path(r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs")
-                              + "/" + shortcut, "rb") as link:  # fmt: skip
+                    with open(prefix.programs(shortcut), "rb") as link:
                         self.assertIn(rf"{folder}\{PROGRAM}".encode("ascii"), link.read())
 
                     # The guide and the licence, as Notepad reads them.
@@ -369,6 +377,11 @@ class Installer(unittest.TestCase):
                     options = [f"/STARTMENU={start_menu}"] + ([f"/D={folder}"] if folder else [])
                     self.assertEqual(prefix.run(installer, "/S", *options).returncode, 0)
                     folders.append(folder or prefix.install_folder())
+                    if len(folders) == 1:
+                        # And the guide's and the uninstaller's, as earlier
+                        # releases made them.
+                        for name in ("Справка.lnk", "Удалить.lnk"):
+                            open(prefix.programs(start_menu, name), "wb").close()
 
                 # The second install alone: its shortcut, its entry, its
                 # folder; nothing of the first.
