@@ -44,12 +44,11 @@ KINDS = {
     "32-bit": ("win32", "Program Files", r"HKLM\Software"),
     "64-bit": ("win64", "Program Files (x86)", r"HKLM\Software\Wow6432Node"),
 }
-# The installer's languages: LANG for Wine, the name of the program, its
-# Start-menu folder and its shortcut, and the console's code page, in which
-# reg prints.
+# The installer's languages: LANG for Wine, and the name of the program,
+# its Start-menu folder and its shortcut.
 LANGUAGES = {
-    "English": ("en_US.UTF-8", "Complex Power", "cp437"),
-    "Russian": ("ru_RU.UTF-8", "Степень комплексного числа", "cp866"),
+    "English": ("en_US.UTF-8", "Complex Power"),
+    "Russian": ("ru_RU.UTF-8", "Степень комплексного числа"),
 }
 PROGRAM = r"bin\complex-power.exe"
 FIRST_PROMPT = "Действительная часть комплексного числа x = ".encode("cp866")
@@ -132,12 +131,23 @@ class Prefix:
 
     def entry(self):
         """The values of the program's entry in "Programs and Features", or
-        None when it has none."""
-        result = self.run("reg", "query", rf"{self.software}\{UNINSTALL_KEY}", wait=False)
+        None when it has none: strings, and numbers for DWORDs. Read from
+        an export, a UTF-16 .reg file: Wine versions print `reg query` in
+        code pages of their own (Wine 10's loses Cyrillic)."""
+        exported = r"C:\complex-power-entry.reg"
+        result = self.run("reg", "export", rf"{self.software}\{UNINSTALL_KEY}", exported, "/y", wait=False)
         if result.returncode != 0:
             return None
-        text = result.stdout.decode(LANGUAGES[self.language][2], "replace")
-        return dict(re.findall(r"^\s+(\w+)\s+REG_\w+\s+(.*?)\r?$", text, re.M))
+        with open(self.host_path(exported), "rb") as export:
+            text = export.read().decode("utf-16")
+        os.remove(self.host_path(exported))
+        values = {}
+        for name, value in re.findall(r'^"([^"]*)"=(.*?)\r?$', text, re.M):
+            if value.startswith("dword:"):
+                values[name] = int(value[len("dword:") :], 16)
+            else:
+                values[name] = re.sub(r"\\(.)", r"\1", value[1:-1])
+        return values
 
     def install_folder(self):
         """The default install folder, as Windows names it."""
@@ -287,7 +297,7 @@ class Installer(unittest.TestCase):
     def test_install_and_uninstall_leave_the_prefix_as_it_was(self):
         installer = make_installer()
         for kind in KINDS:
-            for language, (_, name, _) in LANGUAGES.items():
+            for language, (_, name) in LANGUAGES.items():
                 with self.subTest(kind=kind, language=language), prefix_of(self, kind, language) as prefix:
                     files, keys = prefix.files(), prefix.keys()
                     self.assertEqual(prefix.run(installer, "/S").returncode, 0)
@@ -309,7 +319,7 @@ class Installer(unittest.TestCase):
                     }
                     self.assertEqual({key: entry.get(key) for key in expected}, expected, entry)
                     # In KiB, of what is there.
-                    self.assertEqual(int(entry.get("EstimatedSize", "0"), 16), size_in_kib(installed), entry)
+                    self.assertEqual(entry.get("EstimatedSize"), size_in_kib(installed), entry)
 
                     # The program's shortcut alone, named in the
                     # installer's language, in a folder of that name.
