@@ -1,6 +1,6 @@
 # The Windows packages: `cpack -G ZIP` makes complex-power-VERSION-win32.zip
 # and `cpack -G NSIS` (Debian package nsis) the installer
-# complex-power-VERSION-win32.exe, from packaging/complex-power.nsi.in.
+# complex-power-VERSION-win32-setup.exe, from packaging/complex-power.nsi.in.
 # Both hold the program, a guide for Windows users (README.txt) and the
 # licence (LICENSE.txt).
 set(CPACK_COMPONENTS_ALL runtime)
@@ -38,10 +38,12 @@ if(COMPLEX_POWER_ICON)
   set(CPACK_NSIS_MUI_UNIICON ${COMPLEX_POWER_ICON})
 endif()
 # The installer is one piece, the program's files alone, with no page of
-# components to untick.
+# components to untick; its name tells it from the zip when Explorer hides
+# the extensions.
 file(APPEND ${CPACK_PROJECT_CONFIG_FILE}
 "if(CPACK_GENERATOR STREQUAL \"NSIS\")
   set(CPACK_MONOLITHIC_INSTALL ON)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_FILE_NAME}-setup)
   set(CPACK_INSTALL_CMAKE_PROJECTS \"${PROJECT_BINARY_DIR};complex-power;runtime;/\")
 endif()
 ")

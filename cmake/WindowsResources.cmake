@@ -41,7 +41,6 @@ endif()
 # installer.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE COMPLEX_POWER_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
 string(APPEND COMPLEX_POWER_COPYRIGHT ", MIT License")
-set(COMPLEX_POWER_FILE_DESCRIPTION "complex-power: integer powers of complex numbers")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/complex-power.rc.in
   ${PROJECT_BINARY_DIR}/complex-power.rc @ONLY)
 target_sources(complex_power_calculator PRIVATE ${PROJECT_BINARY_DIR}/complex-power.rc)

@@ -7,9 +7,10 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # file: cpack's dpkg-shlibdeps step runs it on each program of a .deb.
+# wine64: the installer's test in a 64-bit (WOW64) prefix too.
 sh scripts/install-packages.sh cmake make ninja-build g++ libgtest-dev python3 libc-bin locales \
   binutils dpkg-dev file man-db util-linux lintian pkgconf desktop-file-utils libxml2-utils tmux strace \
-  g++-mingw-w64-i686 wine wine32:i386 nsis librsvg2-bin icoutils \
+  g++-mingw-w64-i686 wine wine32:i386 wine64 nsis librsvg2-bin icoutils \
   clang clang-format clang-tidy libclang-rt-dev libbenchmark-dev libmpc-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -1,80 +1,218 @@
 #!/usr/bin/env python3
-"""The Windows installer under Wine, in a fresh prefix of its own: a silent
-install makes the Start-menu shortcuts, a working program, the guide and
-the licence as Windows text files, and the entry in "Programs and
-Features"; a silent uninstall leaves nothing of the program, no file,
-folder or registry key. The installer's script lets nothing be left out
-and brands it as ours. And the program and the installer carry the version
-resource and the icon, whose largest frame is compressed.
+"""The Windows installer under Wine, in fresh prefixes of its own, 32-bit
+and 64-bit (WOW64, where the 32-bit program goes to "Program Files (x86)"
+and its keys under WOW6432Node), in English and in Russian: a silent
+install makes the program's one Start-menu shortcut, a working program,
+the guide and the licence as Windows text files, and a full entry in
+"Programs and Features", all named in the installer's language; a silent
+uninstall leaves nothing of the program, no file, folder or registry key.
+While the program runs, neither an install nor an uninstall changes
+anything, and both say so in their exit codes. An upgrade from another
+Start-menu folder and another install folder leaves one install, which one
+uninstall removes. The installer's script lets nothing be left out and
+brands it as ours. And the program and the installer carry the version
+resource, in English and Russian, and the icon, whose largest frame is
+compressed; the installer's pages are sharp at any DPI.
 
-  installer_test.py --windows-build DIR --out DIR --version VERSION [--wine WINE]
+  installer_test.py --windows-build DIR --out DIR --version VERSION
+                    [--wine WINE] [--wine64 WINE64]
+
+WINE runs the 32-bit prefix; WINE64, the 64-bit loader (Debian package
+wine64, /usr/lib/wine/wine64), the 64-bit one, which is left out without it.
 """
 import argparse
+import contextlib
 import glob
 import os
 import re
+import select
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ARGS = None
-# The Start menu's shortcuts, and what each opens, in the install folder.
-SHORTCUTS = {
-    "Степень комплексного числа.lnk": r"bin\complex-power.exe",
-    "Справка.lnk": "README.txt",
-    "Удалить.lnk": "Uninstall.exe",
+SCRATCH = None  # the locales and a fresh prefix of each kind, to copy
+UNINSTALL_KEY = r"Microsoft\Windows\CurrentVersion\Uninstall\complex-power"
+PUBLISHER = "complex-power developers"
+# The kinds of Windows: WINEARCH, the Program Files of a 32-bit program and
+# where its HKLM\Software keys are.
+KINDS = {
+    "32-bit": ("win32", "Program Files", r"HKLM\Software"),
+    "64-bit": ("win64", "Program Files (x86)", r"HKLM\Software\Wow6432Node"),
 }
+# The installer's languages: LANG for Wine, and the name of the program,
+# its Start-menu folder and its shortcut.
+LANGUAGES = {
+    "English": ("en_US.UTF-8", "Complex Power"),
+    "Russian": ("ru_RU.UTF-8", "Степень комплексного числа"),
+}
+PROGRAM = r"bin\complex-power.exe"
+FIRST_PROMPT = "Действительная часть комплексного числа x = ".encode("cp866")
 # What Notepad reads as UTF-8, line by line.
 WINDOWS_TEXTS = ("README.txt", "LICENSE.txt")
 
 
 class Prefix:
-    """A Wine prefix made for one test, with the desktop's menus left alone."""
+    """A Wine prefix of one kind made for one test, in the language that
+    `language` names, with the desktop's menus left alone."""
 
-    def __init__(self):
+    def __init__(self, kind, language):
+        self.kind, self.language = kind, language
+        arch, self.program_files, self.software = KINDS[kind]
+        self.wine = ARGS.wine if arch == "win32" else ARGS.wine64
+        template = os.path.join(SCRATCH, kind)
+        if not os.path.isdir(template):
+            # Made once, the slow part, then copied for each test.
+            self.path = template
+            self.run("cmd", "/c", "exit")
         self.path = tempfile.mkdtemp(prefix="complex-power-installer-")
-        self.env = dict(
-            os.environ,
-            WINEPREFIX=self.path,
-            WINEDEBUG="-all",
-            WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=",
-        )
+        shutil.rmtree(self.path)
+        shutil.copytree(template, self.path, symlinks=True)
         self.run("cmd", "/c", "exit")
 
-    def run(self, *argv, data=b""):
-        """Runs a Windows command and waits until Wine has ended, so that
-        the registry is on disk and nothing runs on."""
-        result = subprocess.run(
-            [ARGS.wine, *argv], input=data, capture_output=True, env=self.env, timeout=300
+    def env(self):
+        return dict(
+            os.environ,
+            WINEPREFIX=self.path,
+            WINEARCH=KINDS[self.kind][0],
+            WINEDEBUG="-all",
+            WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=",
+            LANG=LANGUAGES[self.language][0],
+            LOCPATH=SCRATCH,
         )
-        subprocess.run(["wineserver", "-w"], env=self.env, check=True, timeout=300)
+
+    def run(self, *argv, data=b"", wait=True):
+        """Runs a Windows command; with `wait`, waits until Wine has ended, so
+        that the registry is on disk and nothing runs on. Its output goes
+        through a file: what Wine starts beside a command may hold a pipe
+        open long after the command has ended."""
+        with tempfile.TemporaryFile() as output:
+            result = subprocess.run(
+                [self.wine, *argv],
+                input=data,
+                stdout=output,
+                stderr=subprocess.DEVNULL,
+                env=self.env(),
+                timeout=300,
+            )
+            output.seek(0)
+            result.stdout = output.read()
+        if wait:
+            self.wait()
         return result
 
-    def snapshot(self):
-        """Every file and folder, and every registry key, of the prefix."""
+    def wait(self):
+        subprocess.run(["wineserver", "-w"], env=self.env(), check=True, timeout=300)
+
+    @contextlib.contextmanager
+    def running(self, exe):
+        """The program `exe`, started and waiting at its first prompt."""
+        program = subprocess.Popen(
+            [self.wine, exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env()
+        )
+        try:
+            shown, deadline = b"", time.monotonic() + 120
+            while FIRST_PROMPT not in shown:
+                ready, _, _ = select.select([program.stdout], [], [], deadline - time.monotonic())
+                chunk = os.read(program.stdout.fileno(), 4096) if ready else b""
+                if not chunk:
+                    raise AssertionError(f"the program never asked for x: {shown!r}")
+                shown += chunk
+            yield
+        finally:
+            program.stdin.close()  # the end of its input ends it
+            program.stdout.close()
+            program.wait(timeout=120)
+            self.wait()
+
+    def entry(self):
+        """The values of the program's entry in "Programs and Features", or
+        None when it has none: strings, and numbers for DWORDs. Read from
+        an export, a UTF-16 .reg file: Wine versions print `reg query` in
+        code pages of their own (Wine 10's loses Cyrillic)."""
+        exported = r"C:\complex-power-entry.reg"
+        result = self.run("reg", "export", rf"{self.software}\{UNINSTALL_KEY}", exported, "/y", wait=False)
+        if result.returncode != 0:
+            return None
+        with open(self.host_path(exported), "rb") as export:
+            text = export.read().decode("utf-16")
+        os.remove(self.host_path(exported))
+        values = {}
+        for name, value in re.findall(r'^"([^"]*)"=(.*?)\r?$', text, re.M):
+            if value.startswith("dword:"):
+                values[name] = int(value[len("dword:") :], 16)
+            else:
+                values[name] = re.sub(r"\\(.)", r"\1", value[1:-1])
+        return values
+
+    def install_folder(self):
+        """The default install folder, as Windows names it."""
+        return rf"C:\{self.program_files}\complex-power"
+
+    def host_path(self, windows_path):
+        """A C: path as a path in the prefix."""
+        drive, rest = windows_path.split(":\\", 1)
+        return os.path.join(self.path, f"drive_{drive.lower()}", *rest.split("\\"))
+
+    def files(self):
+        """Every file and folder of the prefix but Wine's temporary folder
+        (%TEMP%, which Wine versions put in other places), where the
+        uninstaller runs a copy of itself and installers unpack their
+        helpers."""
+        temporary = self.temporary_folder()
         files = set()
         for folder, names, others in os.walk(self.path):
             files.update(os.path.relpath(os.path.join(folder, name), self.path) for name in names + others)
+        return {f for f in files if f != temporary and not f.startswith(temporary + "/")}
+
+    def keys(self):
+        """Every registry key of the prefix, as it is on disk."""
         keys = set()
         for hive in glob.glob(os.path.join(self.path, "*.reg")):
             with open(hive, encoding="utf-8", errors="replace") as text:
                 keys.update((hive, m.group(1)) for m in re.finditer(r"^\[(.*)\]", text.read(), re.M))
-        return files, keys
+        return keys
+
+    def programs(self, *parts):
+        """A path in the Start menu's Programs folder for every user."""
+        return os.path.join(self.host_path(r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs"), *parts)
+
+    def shortcuts(self):
+        """The Start menu's shortcuts, as paths below its Programs folder."""
+        found = glob.glob(self.programs("**", "*.lnk"), recursive=True)
+        return {os.path.relpath(path, self.programs()) for path in found}
 
     def temporary_folder(self):
         """Wine's %TEMP%, as a path in the prefix ("drive_c/users/...")."""
-        shown = self.run("cmd", "/c", "echo %TEMP%").stdout.decode("ascii").strip()
-        drive, rest = shown.split(":", 1)
-        return f"drive_{drive.lower()}" + rest.replace("\\", "/")
-
-    def drive_c(self, *parts):
-        return os.path.join(self.path, "drive_c", *parts)
+        shown = self.run("cmd", "/c", "echo %TEMP%", wait=False).stdout.decode("ascii").strip()
+        return os.path.relpath(self.host_path(shown), self.path)
 
     def close(self):
+        self.wait()
         shutil.rmtree(self.path)
+
+
+@contextlib.contextmanager
+def prefix_of(test, kind, language):
+    if kind == "64-bit" and not ARGS.wine64:
+        test.skipTest("no 64-bit Wine loader (--wine64; Debian package wine64): no 64-bit prefix")
+    prefix = Prefix(kind, language)
+    try:
+        yield prefix
+    finally:
+        prefix.close()
+
+
+def uninstall_in_place(prefix, folder):
+    """The uninstaller in its folder, not from a copy of itself: the run
+    whose exit code is the uninstall's. NSIS takes all that follows "_?="
+    for the folder, unquoted, so the folder goes in words that Wine puts
+    together with no quotes."""
+    return prefix.run(rf"{folder}\Uninstall.exe", "/S", *f"_?={folder}".split(" "), wait=False)
 
 
 def resources(path):
@@ -91,11 +229,19 @@ def resource(path, kind, name=None):
 
 
 def version_strings(path):
-    """The version resource's strings, as Explorer's Properties, Details show them."""
+    """The version resource's strings, as Explorer's Properties, Details
+    show them, by the language of their block ("0409", "0419")."""
     text = resource(path, 16).decode("utf-16-le", "replace")
+    text = text[text.index("StringFileInfo") :]
     names = ("ProductName", "ProductVersion", "FileVersion", "FileDescription", "CompanyName", "LegalCopyright")
-    found = {name: re.search(name + r"\x00+([^\x00]+)", text) for name in names}
-    return {name: match.group(1) for name, match in found.items() if match}
+    # Each block is named by its language and code page, "040904B0".
+    blocks = list(re.finditer(r"([0-9A-Fa-f]{4})[0-9A-Fa-f]{4}\x00", text))
+    strings = {}
+    for block, following in zip(blocks, blocks[1:] + [None]):
+        body = text[block.end() : following.start() if following else len(text)]
+        found = {name: re.search(name + r"\x00+([^\x00]+)", body) for name in names}
+        strings[block.group(1)] = {name: match.group(1) for name, match in found.items() if match}
+    return strings
 
 
 def icon_frames(path):
@@ -116,7 +262,7 @@ def make_installer():
          "-B", ARGS.out],
         check=True, capture_output=True,
     )  # fmt: skip
-    return os.path.join(ARGS.out, f"complex-power-{ARGS.version}-win32.exe")
+    return os.path.join(ARGS.out, f"complex-power-{ARGS.version}-win32-setup.exe")
 
 
 def installer_script():
@@ -136,76 +282,157 @@ def assert_windows_text(test, path):
     test.assertEqual(data.count(b"\r"), data.count(b"\r\n"), f"{path}: a CR alone")
 
 
+def size_in_kib(folder):
+    total = 0
+    for parent, _, names in os.walk(folder):
+        total += sum(os.path.getsize(os.path.join(parent, name)) for name in names)
+    return total // 1024
+
+
 class Installer(unittest.TestCase):
+    def assert_nothing_left(self, prefix, files, keys):
+        self.assertEqual(sorted(prefix.files() - files), [], "left behind")
+        self.assertEqual(sorted(key for _, key in prefix.keys() - keys), [], "keys left behind")
+
     def test_install_and_uninstall_leave_the_prefix_as_it_was(self):
         installer = make_installer()
-        prefix = Prefix()
-        try:
-            before = prefix.snapshot()
-            prefix.run(installer, "/S")
+        for kind in KINDS:
+            for language, (_, name) in LANGUAGES.items():
+                with self.subTest(kind=kind, language=language), prefix_of(self, kind, language) as prefix:
+                    files, keys = prefix.files(), prefix.keys()
+                    self.assertEqual(prefix.run(installer, "/S").returncode, 0)
 
-            # The entry in "Programs and Features", and where it says the
-            # program is.
-            entry = prefix.run(
-                "reg", "query", r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\complex-power"
-            ).stdout.decode("cp437", "replace")
-            values = dict(re.findall(r"^\s+(\w+)\s+REG_SZ\s+(.*?)\r?$", entry, re.M))
-            self.assertEqual(values.get("DisplayVersion"), ARGS.version, entry)
-            self.assertEqual(values.get("Publisher"), "complex-power developers", entry)
-            self.assertTrue(values.get("DisplayName"), entry)
-            self.assertTrue(values.get("DisplayIcon", "").endswith(r"\bin\complex-power.exe"), entry)
-            uninstaller = values["UninstallString"].strip('"')
-            folder = uninstaller.rsplit("\\", 1)[0]
-            exe = folder + r"\bin\complex-power.exe"
+                    # The entry in "Programs and Features", in the
+                    # installer's language, where 32-bit programs' are.
+                    folder = prefix.install_folder()
+                    installed = prefix.host_path(folder)
+                    entry = prefix.entry()
+                    self.assertIsNotNone(entry, "no entry")
+                    expected = {
+                        "DisplayName": name,
+                        "DisplayVersion": ARGS.version,
+                        "Publisher": PUBLISHER,
+                        "DisplayIcon": rf"{folder}\{PROGRAM}",
+                        "InstallLocation": folder,
+                        "Readme": rf"{folder}\README.txt",
+                        "UninstallString": rf'"{folder}\Uninstall.exe"',
+                    }
+                    self.assertEqual({key: entry.get(key) for key in expected}, expected, entry)
+                    # In KiB, of what is there.
+                    self.assertEqual(entry.get("EstimatedSize"), size_in_kib(installed), entry)
 
-            # The Start menu's shortcuts name the installed program, the
-            # guide and the uninstaller.
-            for name, target in SHORTCUTS.items():
-                with self.subTest(shortcut=name):
-                    shortcuts = glob.glob(prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu",
-                                                         "Programs", "*", name))  # fmt: skip
-                    self.assertEqual(len(shortcuts), 1, "no such Start-menu shortcut")
-                    with open(shortcuts[0], "rb") as link:
-                        self.assertIn(f"{folder}\\{target}".encode("ascii"), link.read())
+                    # The program's shortcut alone, named in the
+                    # installer's language, in a folder of that name.
+                    shortcut = os.path.join(name, name + ".lnk")
+                    self.assertEqual(prefix.shortcuts(), {shortcut})
+                    with open(prefix.programs(shortcut), "rb") as link:
+                        self.assertIn(rf"{folder}\{PROGRAM}".encode("ascii"), link.read())
 
-            # The guide and the licence, as Notepad reads them.
-            installed = prefix.drive_c(*folder.split(":\\", 1)[1].split("\\"))
-            for name in WINDOWS_TEXTS:
-                with self.subTest(text=name):
-                    assert_windows_text(self, os.path.join(installed, name))
+                    # The guide and the licence, as Notepad reads them.
+                    for text in WINDOWS_TEXTS:
+                        assert_windows_text(self, os.path.join(installed, text))
 
-            # The installed program computes.
-            output = prefix.run(exe, data=b"3 4 2").stdout.decode("cp866", "replace")
-            self.assertIn("Действительная часть -7\r\nМнимая часть 24\r\n", output)
+                    # The installed program computes.
+                    output = prefix.run(rf"{folder}\{PROGRAM}", data=b"3 4 2").stdout.decode("cp866", "replace")
+                    self.assertIn("Действительная часть -7\r\nМнимая часть 24\r\n", output)
 
-            # The uninstaller runs a copy of itself from Wine's temporary
-            # folder (%TEMP%, which Wine versions put in other places),
-            # which is all that may stay behind.
-            prefix.run(uninstaller, "/S")
-            after = prefix.snapshot()
-            temporary = prefix.temporary_folder()
-            new_files = sorted(
-                f for f in after[0] - before[0] if f != temporary and not f.startswith(temporary + "/")
-            )
-            self.assertEqual(new_files, [], "left behind")
-            self.assertEqual(sorted(key for _, key in after[1] - before[1]), [], "keys left behind")
-        finally:
-            prefix.close()
+                    prefix.run(rf"{folder}\Uninstall.exe", "/S")
+                    self.assertIsNone(prefix.entry())
+                    self.assert_nothing_left(prefix, files, keys)
+
+    def test_a_running_program_stops_install_and_uninstall(self):
+        installer = make_installer()
+        for kind, language in (("32-bit", "English"), ("64-bit", "Russian")):
+            with self.subTest(kind=kind, language=language), prefix_of(self, kind, language) as prefix:
+                files, keys = prefix.files(), prefix.keys()
+                prefix.run(installer, "/S")
+                folder = prefix.install_folder()
+                exe = prefix.host_path(rf"{folder}\{PROGRAM}")
+                installed = (prefix.files(), prefix.entry(), prefix.shortcuts())
+                with open(exe, "rb") as program:
+                    bytes_before = program.read()
+
+                # Both fail, and leave the program, its entry and its
+                # shortcut together as they were.
+                with prefix.running(rf"{folder}\{PROGRAM}"):
+                    for run, attempt in (
+                        ("install", lambda: prefix.run(installer, "/S", wait=False)),
+                        ("uninstall", lambda: uninstall_in_place(prefix, folder)),
+                    ):
+                        with self.subTest(run=run):
+                            self.assertNotEqual(attempt().returncode, 0, "no failure in the exit code")
+                            self.assertEqual((prefix.files(), prefix.entry(), prefix.shortcuts()), installed)
+                            with open(exe, "rb") as program:
+                                self.assertEqual(program.read(), bytes_before)
+
+                # Closed, it is replaced and removed.
+                self.assertEqual(prefix.run(installer, "/S").returncode, 0)
+                prefix.run(rf"{folder}\Uninstall.exe", "/S")
+                self.assert_nothing_left(prefix, files, keys)
+
+    def test_an_upgrade_from_other_folders_leaves_one_install(self):
+        installer = make_installer()
+        # kind, then for each install its language, Start-menu folder and
+        # install folder (None: the default one)
+        cases = (
+            ("32-bit", ("Russian", "Калькуляторы", None), ("English", "Math", None)),
+            ("64-bit", ("English", "Math", None), ("Russian", "Калькуляторы", r"C:\Calculators")),
+        )
+        for kind, first, second in cases:
+            with self.subTest(kind=kind), prefix_of(self, kind, first[0]) as prefix:
+                files, keys = prefix.files(), prefix.keys()
+                folders = []
+                for language, start_menu, folder in (first, second):
+                    prefix.language = language
+                    options = [f"/STARTMENU={start_menu}"] + ([f"/D={folder}"] if folder else [])
+                    self.assertEqual(prefix.run(installer, "/S", *options).returncode, 0)
+                    folders.append(folder or prefix.install_folder())
+                    if len(folders) == 1:
+                        # And the guide's and the uninstaller's, as earlier
+                        # releases made them.
+                        for name in ("Справка.lnk", "Удалить.lnk"):
+                            open(prefix.programs(start_menu, name), "wb").close()
+
+                # The second install alone: its shortcut, its entry, its
+                # folder; nothing of the first.
+                name = LANGUAGES[second[0]][1]
+                self.assertEqual(prefix.shortcuts(), {os.path.join(second[1], name + ".lnk")})
+                entry = prefix.entry() or {}
+                self.assertEqual((entry.get("DisplayName"), entry.get("InstallLocation")), (name, folders[1]))
+                if folders[0] != folders[1]:
+                    self.assertFalse(os.path.exists(prefix.host_path(folders[0])), "the first install's folder")
+
+                prefix.run(rf"{folders[1]}\Uninstall.exe", "/S")
+                self.assertEqual(prefix.shortcuts(), set())
+                self.assert_nothing_left(prefix, files, keys)
 
     def test_program_and_installer_carry_version_and_icon(self):
         exe = os.path.join(ARGS.windows_build, "bin", "complex-power.exe")
         installer = make_installer()
         self.assertIn("type=group_icon", resources(installer))
 
-        # The installer tells the same product, version and makers as the
-        # program, and what it is itself.
+        # The program's Properties, in English and in Russian.
         program = version_strings(exe)
-        for name in ("FileVersion", "ProductVersion"):
-            self.assertEqual(program.get(name), ARGS.version, name)
+        self.assertEqual(sorted(program), ["0409", "0419"])
+        for language, description in (("0409", "Complex Power calculator"), ("0419", "Степень комплексного числа")):
+            with self.subTest(language=language):
+                self.assertEqual(program[language].get("FileDescription"), description)
+                for name in ("FileVersion", "ProductVersion"):
+                    self.assertEqual(program[language].get(name), ARGS.version, name)
+
+        # The installer tells the same product, version and makers as the
+        # program, and what it is itself, in both languages.
         setup = version_strings(installer)
-        for name in ("ProductName", "ProductVersion", "FileVersion", "CompanyName", "LegalCopyright"):
-            self.assertEqual(setup.get(name), program.get(name), name)
-        self.assertIn("FileDescription", setup)
+        self.assertEqual(sorted(setup), ["0409", "0419"])
+        for language, name in (("0409", "Complex Power"), ("0419", "«Степень комплексного числа»")):
+            with self.subTest(language=language):
+                for key in ("ProductName", "ProductVersion", "FileVersion", "CompanyName", "LegalCopyright"):
+                    self.assertEqual(setup[language].get(key), program[language].get(key), key)
+                self.assertIn(name, setup[language].get("FileDescription", ""))
+
+        # The installer's pages are drawn for the screen's DPI, not blurred.
+        manifest = resource(installer, 24).decode("utf-8", "replace")
+        self.assertRegex(manifest, r"<dpiAware[^>]*>\s*true\s*</dpiAware>")
 
         # The 256-pixel frame is PNG, the small ones are there.
         frames = icon_frames(exe)
@@ -223,14 +450,25 @@ class Installer(unittest.TestCase):
 
 
 def main():
-    global ARGS
+    global ARGS, SCRATCH
     parser = argparse.ArgumentParser()
     parser.add_argument("--windows-build", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--wine", default="wine")
+    parser.add_argument("--wine64", default="")
     ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    SCRATCH = tempfile.mkdtemp(prefix="complex-power-installer-")
+    try:
+        for lang in ("en_US", "ru_RU"):
+            subprocess.run(
+                ["localedef", "-i", lang, "-f", "UTF-8", os.path.join(SCRATCH, lang + ".UTF-8")],
+                check=True,
+                capture_output=True,
+            )
+        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    finally:
+        shutil.rmtree(SCRATCH)
 
 
 if __name__ == "__main__":

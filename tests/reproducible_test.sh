@@ -3,9 +3,10 @@
 # a few seconds apart, the first under umask 077 and the second under 022,
 # give the same bytes: both Debian packages, of a Release build in the
 # source tree and of a build of the default type (with debugging
-# information) in a folder of another name outside it, and the Windows zip,
-# whose program carries no link time in its header. Whatever the umask,
-# the packages' folders are 0755, their files 0644 and their programs 0755.
+# information) in a folder of another name outside it, the Windows zip,
+# whose program carries no link time in its header, and the Windows
+# installer, which stores no file's time. Whatever the umask, the
+# packages' folders are 0755, their files 0644 and their programs 0755.
 #   reproducible_test.sh SCRATCH
 set -eu
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,7 +34,8 @@ for row in one:077 a-second-folder:022; do
     -D CMAKE_TOOLCHAIN_FILE="$copy/cmake/i686-w64-mingw32.cmake" >/dev/null
   cmake --build "$copy/build-windows" --parallel "$jobs" >/dev/null
   cpack -G ZIP --config "$copy/build-windows/CPackConfig.cmake" -B "$copy/packages" >/dev/null
-  (cd "$copy/packages" && sha256sum ./*.deb ./*.zip ./default-type/*.deb) >"$copy/checksums"
+  cpack -G NSIS --config "$copy/build-windows/CPackConfig.cmake" -B "$copy/packages" >/dev/null
+  (cd "$copy/packages" && sha256sum ./*.deb ./*.zip ./*.exe ./default-type/*.deb) >"$copy/checksums"
   sleep 2
 done
 umask 022
