@@ -235,6 +235,9 @@ def main():
                 check=True,
                 capture_output=True,
             )
+        # One session for the whole run keeps tmux's server up: a server that
+        # exits with its last session can refuse the next one.
+        tmux("new-session", "-d", "-s", "keeper", "sleep", "3600")
         unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
     finally:
         subprocess.run(["tmux", "-S", os.path.join(SCRATCH, "tmux"), "kill-server"],
