@@ -131,9 +131,14 @@ struct KeyBytes {
 
   // The rest of a UTF-8 character whose lead byte was the last taken.
   void take_rest_of_character() {
-    int following = 0;
-    if (utf8 && byte >= 0xC2 && byte <= 0xF4) {
-      following = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+    if (!utf8 || byte < 0xC2 || byte > 0xF4) {
+      return;
+    }
+    int following = 1;  // the lead byte tells how many follow it
+    if (byte >= 0xF0) {
+      following = 3;
+    } else if (byte >= 0xE0) {
+      following = 2;
     }
     for (; following > 0 && next(); --following) {
     }

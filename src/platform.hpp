@@ -4,7 +4,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 
 #include "screen.hpp"
 
@@ -27,7 +26,7 @@ class Console {
   Console(Console&&) = delete;
   Console& operator=(Console&&) = delete;
 
-  Screen& screen() { return *screen_; }
+  Screen& screen() { return screen_; }
 
   // The pause's request as standard output's screen shows it, for a pause
   // of the program's own to write as it is; nullptr where standard output
@@ -45,7 +44,7 @@ class Console {
   StreamOutput plain_err_;
   std::unique_ptr<Output> shown_out_;  // where standard output is a screen
   std::unique_ptr<Output> shown_err_;
-  std::optional<Screen> screen_;
+  Screen screen_{plain_out_, plain_err_};
   std::array<char, 512> pause_request_{};  // null-terminated
 };
 

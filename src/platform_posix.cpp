@@ -96,8 +96,8 @@ Console::Console(OutputCheck& output) : plain_out_(stdout, &output), plain_err_(
       shown_err_.reset(new (std::nothrow) TerminalOutput(stderr, charset, line, nullptr));
     }
   }
-  screen_.emplace(shown_out_ ? *shown_out_ : static_cast<Output&>(plain_out_),
-                  shown_err_ ? *shown_err_ : static_cast<Output&>(plain_err_));
+  screen_ = Screen(shown_out_ ? *shown_out_ : static_cast<Output&>(plain_out_),
+                   shown_err_ ? *shown_err_ : static_cast<Output&>(plain_err_));
 }
 
 }  // namespace cpower

@@ -156,8 +156,8 @@ Console::Console(OutputCheck& output) : plain_out_(stdout, &output), plain_err_(
     ScreenLine& line = out != nullptr ? out_line_ : err_line_;
     shown_err_.reset(new (std::nothrow) ConsoleOutput(err, line, nullptr));
   }
-  screen_.emplace(shown_out_ ? *shown_out_ : static_cast<Output&>(plain_out_),
-                  shown_err_ ? *shown_err_ : static_cast<Output&>(plain_err_));
+  screen_ = Screen(shown_out_ ? *shown_out_ : static_cast<Output&>(plain_out_),
+                   shown_err_ ? *shown_err_ : static_cast<Output&>(plain_err_));
 }
 
 // The command interpreter's own "pause". What standard output holds stays

@@ -31,33 +31,33 @@ void StreamOutput::do_flush() {
 }
 
 void Screen::prompt(std::string_view text) {
-  out_.write(text);
-  out_.flush();
+  out_->write(text);
+  out_->flush();
 }
 
 void Screen::result_line(std::string_view label, double value) {
   std::array<char, 32> number{};  // "-1.23457e+308" at most, or the run time's NaN
   const int length = std::snprintf(number.data(), number.size(), "%g", value);
-  out_.write(label);
+  out_->write(label);
   if (length > 0) {
-    out_.write({number.data(), static_cast<std::size_t>(length)});
+    out_->write({number.data(), static_cast<std::size_t>(length)});
   }
-  out_.write("\n");
+  out_->write("\n");
 }
 
 void Screen::error_line(std::initializer_list<std::string_view> parts, bool typed_a_line) {
-  out_.flush();
-  if (ScreenLine* line = err_.screen_line(); line != nullptr && line->mid_line) {
+  out_->flush();
+  if (ScreenLine* line = err_->screen_line(); line != nullptr && line->mid_line) {
     // Where the screen echoes the input, the user's Enter has ended it.
     if (!line->echoes_input || !typed_a_line) {
-      err_.write("\n");
+      err_->write("\n");
     }
     line->mid_line = false;
   }
   for (const std::string_view part : parts) {
-    err_.write(part);
+    err_->write(part);
   }
-  err_.flush();
+  err_->flush();
 }
 
 }  // namespace cpower

@@ -110,14 +110,14 @@ class MemoryOutput final : public Output {
 
 class Screen {
  public:
-  Screen(Output& out, Output& err) : out_(out), err_(err) {}
+  Screen(Output& out, Output& err) : out_(&out), err_(&err) {}
 
   // Writes a prompt to standard output, on the screen before the read
   // that follows it.
   void prompt(std::string_view text);
 
   // Writes `text` to standard output, left in the C stream's buffer.
-  void write(std::string_view text) { out_.write(text); }
+  void write(std::string_view text) { out_->write(text); }
 
   // Writes `label` and `value` on a line of standard output, the number in
   // the g format of printf with six digits, as C++ streams print a double.
@@ -131,11 +131,11 @@ class Screen {
   void error_line(std::initializer_list<std::string_view> parts, bool typed_a_line = false);
 
   // What standard output holds goes out now.
-  void flush() { out_.flush(); }
+  void flush() { out_->flush(); }
 
  private:
-  Output& out_;
-  Output& err_;
+  Output* out_;
+  Output* err_;
 };
 
 }  // namespace cpower

@@ -153,7 +153,7 @@ void put_back() {
 bool an_ending_signal_waits() {
   sigset_t pending;
   sigpending(&pending);
-  return std::any_of(kEndingSignals.begin(), kEndingSignals.end(), [&pending](int signal_number) {
+  return std::ranges::any_of(kEndingSignals, [&pending](int signal_number) {
     return sigismember(&pending, signal_number) == 1;
   });
 }
@@ -297,7 +297,7 @@ OneKeyMode::OneKeyMode(int lifeline, const char* shown_request) {
     request = shown_request;
     request_size = shown_request != nullptr ? std::strlen(shown_request) : 0;
     stops_are_discarded = getsid(0) == getpgrp();
-    controls_the_terminal = !(tcgetpgrp(kTerminal) < 0 && errno == ENOTTY);
+    controls_the_terminal = tcgetpgrp(kTerminal) >= 0 || errno != ENOTTY;
     std::size_t slot = 0;
     for (const int signal_number : kEndingSignals) {
       handle(slot++, signal_number, on_ending_signal,

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <locale>
-#include <optional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -62,13 +62,13 @@ class Input {
   Input(Path path, std::string text, std::size_t readable = kAll, int error = 0)
       : text_(std::move(text)) {
     if (path == Path::memory) {
-      source_.emplace(std::string_view(text_));
+      source_ = std::make_unique<ByteSource>(std::string_view(text_));
     } else {
       file_ = failing_c_stream(text_, readable, error);
-      source_.emplace(file_);
+      source_ = std::make_unique<ByteSource>(file_);
     }
   }
-  explicit Input(std::FILE* file) : file_(file) { source_.emplace(file_); }
+  explicit Input(std::FILE* file) : file_(file), source_(std::make_unique<ByteSource>(file_)) {}
   ~Input() {
     if (file_ != nullptr) {
       std::fclose(file_);
@@ -96,7 +96,7 @@ class Input {
  private:
   std::string text_;
   std::FILE* file_ = nullptr;
-  std::optional<ByteSource> source_;
+  std::unique_ptr<ByteSource> source_;
 };
 
 const char* name_of(Path path) { return path == Path::memory ? "memory" : "C stream"; }

@@ -94,8 +94,7 @@ TEST(Output, WritesNothingMoreOnceAWriteFailedAndTheCheckKeepsItsReason) {
   screen.result_line("X ", 1.5);
   const std::optional<cpower::SystemError> error = check.finish(screen);
   std::fclose(file);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->code, EAGAIN);
+  EXPECT_EQ(error, std::optional(cpower::SystemError{EAGAIN}));
   EXPECT_EQ(taken, "");
 }
 
