@@ -122,10 +122,11 @@ using Block = __m128i;
 Block load_block(const char* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
-// '0' to '9' become -128 to -119, and only they.
+// As signed bytes, those from 0x80 up are below '0'.
 bool all_digits(Block block) {
-  const __m128i shifted = _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(0x80 - '0')));
-  return _mm_movemask_epi8(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(-128 + 9))) == 0;
+  const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8('0')),
+                                       _mm_cmpgt_epi8(block, _mm_set1_epi8('9')));
+  return _mm_movemask_epi8(outside) == 0;
 }
 bool all_zeros(Block block) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('0'))) == 0xFFFF;

@@ -470,10 +470,11 @@ TEST(ReadDouble, RoundsByADroppedDigitWhereverItStands) {
                   ReadStatus::ok, 9007199254740994.0, end);
       expect_read(halfway, '0', before, end, kReadDouble, ReadStatus::ok, 9007199254740992.0, end);
       // Before the point, the dropped digits count their places too.
-      const std::string places = "e-" + std::to_string(784 + before + 1);
-      expect_read(halfway_integer, '0', before, "1" + places + end, kReadDouble, ReadStatus::ok,
+      std::string places = "e-" + std::to_string(784 + before + 1);
+      places += end;
+      expect_read(halfway_integer, '0', before, "1" + places, kReadDouble, ReadStatus::ok,
                   9007199254740994.0, end);
-      expect_read(halfway_integer, '0', before, "0" + places + end, kReadDouble, ReadStatus::ok,
+      expect_read(halfway_integer, '0', before, "0" + places, kReadDouble, ReadStatus::ok,
                   9007199254740992.0, end);
     }
   }
