@@ -3,14 +3,19 @@
 // two tables: powers up to 64, and powers anywhere in 32 bits. After
 // Google Benchmark's own report (--benchmark_format, --benchmark_color) it
 // prints the ratios, each of two measurements of this run (the medians
-// where repetitions are asked for):
+// where repetitions are asked for). Each iteration runs the table once with
+// the stack at each of eight places in its page, the same in every process
+// (see run_at_each_stack_place):
 //
 //   complex_power_bench --benchmark_repetitions=9
 //     --benchmark_enable_random_interleaving=true
+#include <alloca.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <complex>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -42,18 +47,50 @@ const std::vector<Input>& table(const std::string& band) {
 }
 
 template <typename Power>
+[[gnu::noinline]] void run_table(const std::vector<Input>& inputs, Power power) {
+  for (const auto& [x, y, n] : inputs) {
+    // Non-const lvalues: DoNotOptimize's const-reference form is
+    // deprecated, as it may let the compiler drop the work.
+    auto [X, Y] = power(x, y, n);
+    benchmark::DoNotOptimize(X);
+    benchmark::DoNotOptimize(Y);
+  }
+}
+
+// Where the stack stands in its page changes the libm calls' own time by up
+// to 1.7 times on the development machine (their stores to the stack and
+// loads from their tables 4 KiB apart look alike to the processor), and
+// the kernel's with it; the system puts the stack anywhere in its page, so
+// that fresh processes measured different things. The table runs with the
+// stack at each of eight places in its page instead, the same ones in every
+// process.
+constexpr std::uintptr_t kPage = 4096;
+constexpr std::uintptr_t kStackPlaces = 8;
+
+template <typename Power>
+[[gnu::noinline]] void run_with_stack_at(std::uintptr_t place, const std::vector<Input>& inputs,
+                                         Power power) {
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  auto* pad = static_cast<volatile char*>(alloca(((here - place) % kPage) + 64));
+  pad[0] = 0;
+  run_table(inputs, power);
+}
+
+template <typename Power>
+void run_at_each_stack_place(const std::vector<Input>& inputs, Power power) {
+  for (std::uintptr_t place = 0; place < kPage; place += kPage / kStackPlaces) {
+    run_with_stack_at(place, inputs, power);
+  }
+}
+
+template <typename Power>
 void run(benchmark::State& state, const std::string& band, Power power) {
   const std::vector<Input>& inputs = table(band);
   for (auto _ : state) {
-    for (const auto& [x, y, n] : inputs) {
-      // Non-const lvalues: DoNotOptimize's const-reference form is
-      // deprecated, as it may let the compiler drop the work.
-      auto [X, Y] = power(x, y, n);
-      benchmark::DoNotOptimize(X);
-      benchmark::DoNotOptimize(Y);
-    }
+    run_at_each_stack_place(inputs, power);
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(inputs.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kStackPlaces) *
+                          static_cast<std::int64_t>(inputs.size()));
 }
 
 void BM_complex_power(benchmark::State& state, const std::string& band) {

@@ -2,7 +2,9 @@
 // run, round by round in turn:
 // - reading a number of many digits from a pipe (`cat FILE | complex-power`)
 //   against the pipe alone (`cat FILE | cat`): the share of the pipe's
-//   speed, and the calculator's peak memory;
+//   speed, the processor time of the reading end, and the calculator's
+//   peak memory; for digits that are dropped (0.111...1) and for leading
+//   zeros (000...01);
 // - a whole run on a terminal in a UTF-8 locale, three answers and one key
 //   at the pause, against a bare program that reads, computes, prints and
 //   runs a bare pause (bare_program, bare_pause) on the same kind of
@@ -45,7 +47,8 @@ struct Options {
 
 struct Timing {
   double seconds = 0;
-  long max_rss_kib = 0;  // of the program read from the pipe
+  double cpu_seconds = 0;  // of the program that reads the pipe
+  long max_rss_kib = 0;    // of the program that reads the pipe
 };
 
 double median(std::vector<double> values) {
@@ -99,7 +102,10 @@ Timing piped(const std::string& file, const std::vector<std::string>& argv) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(argv[0] + " failed on the piped number");
   }
-  return {elapsed.count(), usage.ru_maxrss};
+  const auto seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + (static_cast<double>(time.tv_usec) * 1e-6);
+  };
+  return {elapsed.count(), seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
 // Reads the terminal's master side until `wanted` has come (or, with an
@@ -159,22 +165,52 @@ double on_a_terminal(const std::string& program, const std::string& path) {
   return elapsed.count();
 }
 
-// 0.111...1 0 1, of `digits` ones.
-std::string write_number(std::size_t digits) {
+// `head`, `digits` copies of `fill`, then "1 0 1": a whole input.
+std::string write_number(const std::string& head, char fill, std::size_t digits) {
   std::string file = (std::filesystem::temp_directory_path() /
                       ("complex-power-digits-" + std::to_string(getpid())))
                          .string();
   std::ofstream out(file, std::ios::binary);
-  const std::string ones(std::size_t{1} << 20U, '1');
-  out << "0.";
-  for (std::size_t done = 0; done < digits; done += ones.size()) {
-    out.write(ones.data(), static_cast<std::streamsize>(std::min(ones.size(), digits - done)));
+  const std::string run(std::size_t{1} << 20U, fill);
+  out << head;
+  for (std::size_t done = 0; done < digits; done += run.size()) {
+    out.write(run.data(), static_cast<std::streamsize>(std::min(run.size(), digits - done)));
   }
-  out << " 0 1\n";
+  out << "1 0 1\n";
   if (!out) {
     throw std::runtime_error("cannot write " + file);
   }
   return file;
+}
+
+// Reads the input of `file` through a pipe, the calculator and cat in
+// turn, and prints what it measured.
+void measure_pipe(const Options& options, const char* what, const std::string& file) {
+  std::vector<double> program_times;
+  std::vector<double> program_cpu;
+  std::vector<double> pipe_times;
+  std::vector<double> pipe_cpu;
+  long max_rss_kib = 0;
+  for (int round = 0; round < options.rounds; ++round) {
+    const Timing program = piped(file, {options.program});
+    program_times.push_back(program.seconds);
+    program_cpu.push_back(program.cpu_seconds);
+    max_rss_kib = std::max(max_rss_kib, program.max_rss_kib);
+    const Timing pipe = piped(file, {"/bin/cat"});
+    pipe_times.push_back(pipe.seconds);
+    pipe_cpu.push_back(pipe.cpu_seconds);
+  }
+  std::filesystem::remove(file);
+  const double megabytes = static_cast<double>(options.digits) / 1e6;
+  const double program_time = median(program_times);
+  const double pipe_time = median(pipe_times);
+  std::printf("reading %zu %s from a pipe, median of %d rounds:\n", options.digits, what,
+              options.rounds);
+  std::printf("  complex-power  %8.1f MB/s, %6.1f ms of processor time, peak memory %ld KiB\n",
+              megabytes / program_time, 1e3 * median(program_cpu), max_rss_kib);
+  std::printf("  cat | cat      %8.1f MB/s, %6.1f ms of processor time at the reading end\n",
+              megabytes / pipe_time, 1e3 * median(pipe_cpu));
+  std::printf("  share of the pipe's speed: %.2f\n\n", pipe_time / program_time);
 }
 
 Options parse(int argc, char** argv) {
@@ -209,26 +245,9 @@ Options parse(int argc, char** argv) {
 int main(int argc, char** argv) try {
   const Options options = parse(argc, argv);
 
-  const std::string file = write_number(options.digits);
-  std::vector<double> program_times;
-  std::vector<double> pipe_times;
-  long max_rss_kib = 0;
-  for (int round = 0; round < options.rounds; ++round) {
-    const Timing program = piped(file, {options.program});
-    program_times.push_back(program.seconds);
-    max_rss_kib = std::max(max_rss_kib, program.max_rss_kib);
-    pipe_times.push_back(piped(file, {"/bin/cat"}).seconds);
-  }
-  std::filesystem::remove(file);
-  const double megabytes = static_cast<double>(options.digits) / 1e6;
-  const double program_time = median(program_times);
-  const double pipe_time = median(pipe_times);
-  std::printf("reading %zu digits from a pipe, median of %d rounds:\n", options.digits,
-              options.rounds);
-  std::printf("  complex-power  %8.1f MB/s, peak memory %ld KiB\n", megabytes / program_time,
-              max_rss_kib);
-  std::printf("  cat | cat      %8.1f MB/s\n", megabytes / pipe_time);
-  std::printf("  share of the pipe's speed: %.2f\n\n", pipe_time / program_time);
+  // Digits that are dropped after the first 800, and leading zeros.
+  measure_pipe(options, "digits", write_number("0.", '1', options.digits));
+  measure_pipe(options, "leading zeros", write_number("", '0', options.digits));
 
   std::vector<double> calculator_runs;
   std::vector<double> bare_runs;

@@ -1,7 +1,16 @@
 #include "byte_source.hpp"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
+
+// SSE2 where the processor has it; the reader built for its tests on the
+// portable path takes the portable form here too, so that both are tested.
+#if defined(__SSE2__) && !defined(COMPLEX_POWER_PORTABLE_STDIO)
+#define COMPLEX_POWER_SSE2_BLOCKS 1
+#include <emmintrin.h>
+#endif
 
 namespace cpower {
 
@@ -100,28 +109,110 @@ bool ByteSource::refill() {
   return true;
 }
 
-ByteSource::DigitRun ByteSource::take_digits() {
-  DigitRun run;
-  unsigned not_zero = 0;  // the bits of any digit but 0
+namespace {
+
+// Runs of digits and of zeros, a block of bytes at a time: the 16 bytes of
+// an SSE2 register where the processor has it (any x86-64, and the 32-bit
+// Windows build, which asks for SSE2), else 8 bytes in a 64-bit word. The
+// bytes after the last whole block, and the block in which the run ends,
+// go a byte at a time. No block is read beyond the window.
+#ifdef COMPLEX_POWER_SSE2_BLOCKS
+constexpr std::size_t kBlock = 16;
+using Block = __m128i;
+Block load_block(const char* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+// As signed bytes, those from 0x80 up are below '0'.
+bool all_digits(Block block) {
+  const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8('0')),
+                                       _mm_cmpgt_epi8(block, _mm_set1_epi8('9')));
+  return _mm_movemask_epi8(outside) == 0;
+}
+bool all_zeros(Block block) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('0'))) == 0xFFFF;
+}
+Block merge(Block any, Block block) { return _mm_or_si128(any, block); }
+// True when any byte of the merged digits was not '0': the digits '1' to
+// '9' set a bit in the low half of a byte, '0' none.
+bool any_nonzero(Block merged) {
+  const __m128i low = _mm_and_si128(merged, _mm_set1_epi8(0x0F));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) != 0xFFFF;
+}
+Block no_digits() { return _mm_setzero_si128(); }
+#else
+constexpr std::size_t kBlock = 8;
+using Block = std::uint64_t;
+constexpr std::uint64_t kEachByte = 0x0101'0101'0101'0101U;
+Block load_block(const char* bytes) {
+  std::uint64_t block = 0;
+  std::memcpy(&block, bytes, sizeof block);
+  return block;
+}
+// A byte less than 0x80 is at least 10 where adding 0x76 sets its high
+// bit; no addition carries into the next byte unless some byte has its
+// high bit set already, and then the block is no digits either way.
+bool all_digits(Block block) {
+  const std::uint64_t values = block ^ (kEachByte * '0');  // digits become 0 to 9
+  return (((values + (kEachByte * 0x76U)) | values) & (kEachByte * 0x80U)) == 0;
+}
+bool all_zeros(Block block) { return block == kEachByte * '0'; }
+Block merge(Block any, Block block) { return any | block; }
+bool any_nonzero(Block merged) { return (merged & (kEachByte * 0x0FU)) != 0; }
+Block no_digits() { return 0; }
+#endif
+
+bool is_digit_byte(char c) { return static_cast<unsigned char>(c) - unsigned{'0'} <= 9; }
+
+}  // namespace
+
+template <typename Fits>
+std::int64_t ByteSource::take_while(Fits fits) {
+  std::int64_t count = 0;
   while (peek() != EOF) {
     // In locals: the bytes read are chars, which could alias the members.
-    const char* next = next_;
+    const char* const start = next_;
     const char* const end = end_;
-    for (; next != end; ++next) {
-      const unsigned digit = static_cast<unsigned char>(*next) - unsigned{'0'};
-      if (digit > 9) {
-        break;
-      }
-      not_zero |= digit;
-    }
-    run.count += next - next_;
-    next_ = next;
-    if (next != end) {
+    const char* const stop = fits(start, end);
+    count += stop - start;
+    next_ = stop;
+    if (stop != end) {
       break;
     }
   }
-  run.nonzero = not_zero != 0;
+  return count;
+}
+
+ByteSource::DigitRun ByteSource::take_digits() {
+  Block merged = no_digits();
+  bool nonzero = false;
+  DigitRun run;
+  run.count = take_while([&merged, &nonzero](const char* next, const char* end) {
+    for (; static_cast<std::size_t>(end - next) >= kBlock; next += kBlock) {
+      const Block block = load_block(next);
+      if (!all_digits(block)) {
+        break;
+      }
+      merged = merge(merged, block);
+    }
+    for (; next != end && is_digit_byte(*next); ++next) {
+      nonzero = nonzero || *next != '0';
+    }
+    return next;
+  });
+  run.nonzero = nonzero || any_nonzero(merged);
   return run;
+}
+
+std::int64_t ByteSource::take_zeros() {
+  return take_while([](const char* next, const char* end) {
+    while (static_cast<std::size_t>(end - next) >= kBlock && all_zeros(load_block(next))) {
+      next += kBlock;
+    }
+    while (next != end && *next == '0') {
+      ++next;
+    }
+    return next;
+  });
 }
 
 }  // namespace cpower

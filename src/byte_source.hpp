@@ -7,7 +7,8 @@
 // library's buffer is known (glibc's, as gnulib's freadptr knows it), or
 // one byte at a time through the library's getc without its lock, or the
 // whole buffer in memory. So a byte costs a compare and an increment, and
-// a run of digits is taken in one pass over the window.
+// a run of digits or of zeros is taken from the window 16 bytes (SSE2) or 8
+// bytes (any other processor) at a time.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +63,8 @@ class ByteSource {
   };
   // Takes the run of decimal digits that starts here, of any length.
   DigitRun take_digits();
+  // Takes the run of '0' that starts here, of any length; returns how many.
+  std::int64_t take_zeros();
 
   // The reason of the read that failed; its code is 0 where none failed.
   [[nodiscard]] SystemError error() const { return error_; }
@@ -76,6 +79,10 @@ class ByteSource {
   // Brings the next bytes into the window; false at the end of input or on
   // a read error, which stay so for every later read.
   bool refill();
+  // Takes bytes while they fit `fits`, a window's part at a time: `fits`
+  // takes the window and returns how far the bytes fit.
+  template <typename Fits>
+  std::int64_t take_while(Fits fits);
   void open_window();
   void close_window();
 

@@ -103,6 +103,11 @@ class LongDecimal {
     }
   }
 
+  // True while no digit but 0 has come: a 0 now is a leading zero.
+  [[nodiscard]] bool no_significant_digit() const { return kept_ == 0; }
+  // `count` leading zeros after the point.
+  void add_leading_fraction_zeros(std::int64_t count) { point_ -= count; }
+
   // True once every digit to keep is there: any further one is dropped.
   [[nodiscard]] bool full() const { return kept_ == kKeptDigits; }
 
@@ -210,13 +215,29 @@ ByteSource::DigitRun take_dropped_digits(Source& source) {
   }
 }
 
+// Takes a run of '0': returns how many. Bytes are taken from the source's
+// window a run at a time.
+template <typename Source>
+std::int64_t take_zeros(Source& source) {
+  if constexpr (std::is_same_v<Source, ByteSource>) {
+    return source.take_zeros();
+  } else {
+    std::int64_t count = 0;
+    for (; source.peek() == '0'; ++count) {
+      source.take();
+    }
+    return count;
+  }
+}
+
 template <typename Source>
 Scanned<double> scan_double(Source& source) {
   LongDecimal number;
   if (take_if(source, is_sign) == '-') {
     number.set_negative();
   }
-  bool has_digits = false;
+  // Leading zeros count for nothing before the point.
+  bool has_digits = take_zeros(source) != 0;
   while (const int digit = take_if(source, is_digit)) {
     number.add_integer_digit(digit);
     has_digits = true;
@@ -226,6 +247,11 @@ Scanned<double> scan_double(Source& source) {
     }
   }
   if (take_if(source, is_point) != 0) {
+    if (number.no_significant_digit()) {
+      const std::int64_t zeros = take_zeros(source);
+      number.add_leading_fraction_zeros(zeros);
+      has_digits = has_digits || zeros != 0;
+    }
     while (const int digit = take_if(source, is_digit)) {
       number.add_fraction_digit(digit);
       has_digits = true;
@@ -260,7 +286,7 @@ Scanned<std::int32_t> scan_int(Source& source) {
   // Ten significant digits at most can be in range; the rest of a longer
   // run is taken and not kept. Leading zeros do not count.
   constexpr int kMostDigits = 10;
-  bool has_digits = false;
+  bool has_digits = take_zeros(source) != 0;
   int significant = 0;
   std::int64_t magnitude = 0;
   while (const int digit = take_if(source, is_digit)) {

@@ -32,6 +32,7 @@ using cpower::ReadStatus;
 using namespace cpower::reader_cases;
 
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+constexpr std::int32_t kMinInt32 = std::numeric_limits<std::int32_t>::min();
 
 // A C stream that reads `text`, and fails with `error` once `readable`
 // bytes of it have been read, as a pipe left non-blocking or a failing
@@ -401,6 +402,82 @@ TEST(ReadInt, TakesAnyRunOfDigitsInBoundedMemory) {
   EXPECT_EQ(NumberReader(too_long.source()).read_int(value).status, ReadStatus::out_of_range);
   EXPECT_EQ(value, kUntouchedInt);
   EXPECT_EQ(too_long.rest(), " 7");
+}
+
+// The lengths of run that end on every side of the blocks that runs are
+// taken in (8 and 16 bytes) and of the C stream's buffer (64 KiB).
+constexpr std::array<std::size_t, 14> kRunLengths = {0,  1,  7,    8,     9,     15,    16,
+                                                     17, 33, 4095, 65535, 65536, 65537, 200'000};
+// What a run may stop at: bytes next to the digits in ASCII, and bytes
+// whose low seven bits are a digit's.
+constexpr std::array<const char*, 7> kRunEnds = {" 7", ":7", "/7", "\xB0", "\xB9", "x", ""};
+
+// A read of `head`, `count` copies of `fill` and `tail`, from memory and
+// from a C stream whose buffer the runs cross, against what `expected`
+// says: the status, the value and what is left.
+template <typename Number, typename Read>
+void expect_read(const std::string& head, char fill, std::size_t count, const std::string& tail,
+                 Read read, ReadStatus status, Number value, const std::string& rest) {
+  SCOPED_TRACE(testing::Message() << '"' << head << "\" + " << count << " x '" << fill << "' + \""
+                                  << tail << '"');
+  Input in_memory(Path::memory, head + std::string(count, fill) + tail);
+  Input c_stream(lazy_c_stream(head, fill, count, tail));
+  for (Input* input : {&in_memory, &c_stream}) {
+    Number read_value = value == Number{1} ? Number{2} : Number{1};
+    NumberReader reader(input->source());
+    EXPECT_EQ(read(reader, read_value), status);
+    EXPECT_EQ(read_value, value);
+    EXPECT_EQ(input->rest(), rest);
+  }
+}
+
+const auto kReadDouble = [](NumberReader& reader, double& value) {
+  return reader.read_double(value).status;
+};
+const auto kReadInt = [](NumberReader& reader, std::int32_t& value) {
+  return reader.read_int(value).status;
+};
+
+TEST(NumberReader, TakesLeadingZerosOfAnyRunAsNothing) {
+  for (const std::size_t zeros : kRunLengths) {
+    for (const std::string end : kRunEnds) {
+      expect_read("", '0', zeros, "25" + end, kReadDouble, ReadStatus::ok, 25.0, end);
+      expect_read("-", '0', zeros, "1.5e1" + end, kReadDouble, ReadStatus::ok, -15.0, end);
+      // After the point they count: the exponent puts them back.
+      expect_read("0.", '0', zeros, "25e" + std::to_string(zeros) + end, kReadDouble,
+                  ReadStatus::ok, 0.25, end);
+      expect_read("", '0', zeros, "12" + end, kReadInt, ReadStatus::ok, std::int32_t{12}, end);
+      expect_read("-", '0', zeros, "2147483648" + end, kReadInt, ReadStatus::ok, kMinInt32, end);
+      if (zeros != 0) {
+        // Zeros alone are a number, and the run stops where the zeros do.
+        expect_read("", '0', zeros, end, kReadDouble, ReadStatus::ok, 0.0, end);
+        expect_read("0.", '0', zeros, end, kReadDouble, ReadStatus::ok, 0.0, end);
+        expect_read("", '0', zeros, end, kReadInt, ReadStatus::ok, std::int32_t{0}, end);
+      }
+    }
+  }
+}
+
+TEST(ReadDouble, RoundsByADroppedDigitWhereverItStands) {
+  // 2^53 + 1 lies halfway between the doubles 2^53 and 2^53 + 2: a nonzero
+  // digit anywhere among the dropped ones rounds it up, and none to even.
+  // The reader keeps 800 digits: 16 before the point and 784 after it.
+  const std::string halfway = "9007199254740993." + std::string(784, '0');
+  const std::string halfway_integer = "9007199254740993" + std::string(784, '0');
+  for (const std::size_t before : kRunLengths) {
+    for (const std::string end : kRunEnds) {
+      expect_read(halfway + std::string(before, '0') + "1", '0', 40, end, kReadDouble,
+                  ReadStatus::ok, 9007199254740994.0, end);
+      expect_read(halfway, '0', before, end, kReadDouble, ReadStatus::ok, 9007199254740992.0, end);
+      // Before the point, the dropped digits count their places too.
+      std::string places = "e-" + std::to_string(784 + before + 1);
+      places += end;
+      expect_read(halfway_integer, '0', before, "1" + places, kReadDouble, ReadStatus::ok,
+                  9007199254740994.0, end);
+      expect_read(halfway_integer, '0', before, "0" + places, kReadDouble, ReadStatus::ok,
+                  9007199254740992.0, end);
+    }
+  }
 }
 
 TEST(ReadDouble, IgnoresTheGlobalLocaleDecimalPoint) {
