@@ -124,14 +124,14 @@ struct KeyBytes {
   int fd;
   Calculator& calculator;
   unsigned char byte;  // the last taken
-  bool utf8;           // the terminal's characters are UTF-8
   Wait last = Wait::byte;
 
   bool next() { return (last = take_byte(fd, calculator, kWithinAKeyMs, byte)) == Wait::byte; }
 
-  // The rest of a UTF-8 character whose lead byte was the last taken.
+  // The rest of a UTF-8 character whose lead byte was the last taken,
+  // where the terminal's characters are UTF-8.
   void take_rest_of_character() {
-    if (!utf8 || byte < 0xC2 || byte > 0xF4) {
+    if (byte < 0xC2 || byte > 0xF4 || !cpower::TerminalCharset::user_locale_is_utf8()) {
       return;
     }
     int following = 1;  // the lead byte tells how many follow it
@@ -144,25 +144,45 @@ struct KeyBytes {
     }
   }
 
-  // After Escape: the rest of a sequence (ESC [ parameters and a final
-  // byte, or ESC O and one byte), or the key that Alt went with; nothing
-  // where none comes, for Escape itself.
+  // After Escape: the rest of a sequence, or the key that Alt went with;
+  // nothing where none comes, for Escape itself.
   void take_rest_of_escape() {
     constexpr unsigned char kEscape = 0x1B;
     if (!next() || (byte == kEscape && !next())) {  // ESC ESC: Alt and a sequence
       return;
     }
     if (byte == '[') {
-      constexpr int kLongestSequence = 32;
-      for (int taken = 0; taken < kLongestSequence && next(); ++taken) {
-        if (byte >= 0x40 && byte <= 0x7E) {  // the final byte
-          return;
-        }
+      take_rest_of_control_sequence();
+    } else if (byte == 'O') {  // SS3: one byte, after a modifier's digit in old xterms
+      if (next() && byte >= '0' && byte <= '9') {
+        next();
       }
-    } else if (byte == 'O') {
-      next();
     } else {
       take_rest_of_character();
+    }
+  }
+
+  // After ESC [: parameter and intermediate bytes, then a final one; the
+  // Linux console's F1 to F5 (ESC [ [ and a letter) and a mouse report of
+  // X10's (ESC [ M and three bytes) as they come.
+  void take_rest_of_control_sequence() {
+    if (!next()) {
+      return;
+    }
+    if (byte == '[') {
+      next();
+      return;
+    }
+    if (byte == 'M') {
+      for (int coordinate = 0; coordinate < 3 && next(); ++coordinate) {
+      }
+      return;
+    }
+    constexpr int kLongestSequence = 32;
+    for (int taken = 0; taken < kLongestSequence && !(byte >= 0x40 && byte <= 0x7E); ++taken) {
+      if (!next()) {
+        return;
+      }
     }
   }
 };
@@ -177,8 +197,7 @@ Wait take_one_key(int fd, Calculator& calculator) {
   }
   // A key takes the bytes that belong to it, and no more: whatever comes
   // after is whoever reads the terminal next's, as type-ahead.
-  KeyBytes key{fd, calculator, first,
-               first >= 0x80 && cpower::TerminalCharset::user_locale_is_utf8()};
+  KeyBytes key{fd, calculator, first};
   if (first == 0x1B) {
     key.take_rest_of_escape();
   } else {

@@ -3,13 +3,34 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "screen.hpp"
 
 namespace cpower {
 
 class OutputCheck;
+
+// An output on the heap, made with malloc: no allocation of a run may
+// throw, and even the C++ run time's nothrow new throws, and so may abort,
+// inside. nullptr where memory ran out.
+struct FreeOutput {
+  void operator()(Output* output) const {
+    output->~Output();
+    std::free(output);  // NOLINT(cppcoreguidelines-no-malloc)
+  }
+};
+using OwnedOutput = std::unique_ptr<Output, FreeOutput>;
+
+template <typename Made, typename... Arguments>
+OwnedOutput make_output(Arguments&&... arguments) {
+  void* room = std::malloc(sizeof(Made));  // NOLINT(cppcoreguidelines-no-malloc)
+  return OwnedOutput(room != nullptr ? new (room) Made(std::forward<Arguments>(arguments)...)
+                                     : nullptr);
+}
 
 // The standard streams as the user sees them. Each of standard output and
 // standard error that is a screen shows the program's code page 866 texts
@@ -42,8 +63,8 @@ class Console {
   ScreenLine err_line_;  // unused where standard error shares out_line_
   StreamOutput plain_out_;
   StreamOutput plain_err_;
-  std::unique_ptr<Output> shown_out_;  // where standard output is a screen
-  std::unique_ptr<Output> shown_err_;
+  OwnedOutput shown_out_;  // where standard output is a screen
+  OwnedOutput shown_err_;
   Screen screen_{plain_out_, plain_err_};
   std::array<char, 512> pause_request_{};  // null-terminated
 };

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string_view>
 
@@ -86,14 +85,14 @@ Console::Console(OutputCheck& output) : plain_out_(stdout, &output), plain_err_(
     out_line_.echoes_input = echoes && in_terminal == out_terminal;
     err_line_.echoes_input = echoes && in_terminal == err_terminal;
     if (out_terminal) {
-      shown_out_.reset(new (std::nothrow) TerminalOutput(stdout, charset, out_line_, &output));
+      shown_out_ = make_output<TerminalOutput>(stdout, charset, out_line_, &output);
       constexpr std::string_view request = texts::press_any_key.view();
       static_assert(request.size() * TerminalCharset::kMaxForm < sizeof pause_request_);
       pause_request_[charset.convert(request, pause_request_.data())] = '\0';
     }
     if (err_terminal) {
       ScreenLine& line = err_terminal == out_terminal ? out_line_ : err_line_;
-      shown_err_.reset(new (std::nothrow) TerminalOutput(stderr, charset, line, nullptr));
+      shown_err_ = make_output<TerminalOutput>(stderr, charset, line, nullptr);
     }
   }
   screen_ = Screen(shown_out_ ? *shown_out_ : static_cast<Output&>(plain_out_),

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string_view>
 
 #include "cp866_unicode.hpp"
@@ -148,13 +147,13 @@ Console::Console(OutputCheck& output) : plain_out_(stdout, &output), plain_err_(
   err_line_.echoes_input = echoes;
   HANDLE out = console_of(STD_OUTPUT_HANDLE);
   if (out != nullptr) {
-    shown_out_.reset(new (std::nothrow) ConsoleOutput(out, out_line_, &output));
+    shown_out_ = make_output<ConsoleOutput>(out, out_line_, &output);
   } else {
-    shown_out_.reset(new (std::nothrow) HandleOutput(GetStdHandle(STD_OUTPUT_HANDLE), output));
+    shown_out_ = make_output<HandleOutput>(GetStdHandle(STD_OUTPUT_HANDLE), output);
   }
   if (HANDLE err = console_of(STD_ERROR_HANDLE)) {
     ScreenLine& line = out != nullptr ? out_line_ : err_line_;
-    shown_err_.reset(new (std::nothrow) ConsoleOutput(err, line, nullptr));
+    shown_err_ = make_output<ConsoleOutput>(err, line, nullptr);
   }
   screen_ = Screen(shown_out_ ? *shown_out_ : static_cast<Output&>(plain_out_),
                    shown_err_ ? *shown_err_ : static_cast<Output&>(plain_err_));

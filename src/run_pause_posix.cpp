@@ -12,6 +12,7 @@
 #include "lifeline.hpp"
 #include "pause_protocol.hpp"
 #include "platform.hpp"
+#include "system_error.hpp"
 #include "terminal_mode.hpp"
 #include "texts.hpp"
 
@@ -205,10 +206,18 @@ void run_pause(Console& console) {
   unsetenv("BASH_FUNC_pause%%");
   unsetenv("BASH_FUNC_pause()");
   int status = -1;
+  SystemError error;
   {
     const OneKeyMode one_key(lifeline, console.pause_request());
     // A fixed command, no input of the user's in it.
+    forget_c_library_error();
     status = std::system("pause");
+    error = c_library_error();
+  }
+  if (status == -1) {  // no shell could be started (no memory, no process left)
+    ReasonText room;
+    console.screen().error_line(
+        {texts::pause_not_started.view(), " (", describe(error, room), ").\n"});
   }
   end_as_the_pause_did(status);
 }

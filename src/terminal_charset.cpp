@@ -132,18 +132,10 @@ TerminalCharset TerminalCharset::of_user_locale() {
 }
 
 bool TerminalCharset::user_locale_is_utf8() {
-  const std::string_view locale = locale_name();
-  if (locale.empty() || locale == "C" || locale == "POSIX" || names_utf8(charset_in_name(locale))) {
-    return true;
-  }
-  locale_t user = newlocale(LC_CTYPE_MASK, "", nullptr);
-  if (user == nullptr) {  // not installed here: the name says it
-    return false;
-  }
-  const char* charset = nl_langinfo_l(CODESET, user);
-  const bool utf8 = names_utf8(charset) || std::strcmp(charset, "ANSI_X3.4-1968") == 0;
-  freelocale(user);
-  return utf8;
+  // As the screen is shown: "А" (0x80) is D0 90 in UTF-8.
+  std::array<char, kMaxForm> form{};
+  const std::size_t size = of_user_locale().convert("\x80", form.data());
+  return std::string_view(form.data(), size) == "\xD0\x90";
 }
 
 TerminalCharset::TerminalCharset(const char* charset) {

@@ -27,8 +27,8 @@ class TerminalCharset {
   // (UTF-16), gives UTF-8.
   static TerminalCharset of_user_locale();
 
-  // True where that set is UTF-8, found as of_user_locale finds it but with
-  // no converter opened: the pause helper asks it for a key beyond ASCII.
+  // True where that set is UTF-8, as the screen is shown in it: the pause
+  // helper asks it of a key beyond ASCII.
   static bool user_locale_is_utf8();
 
   // The form of every code page 866 byte in `charset`: for UTF-8 from the

@@ -54,11 +54,11 @@ bool same_terminal_mode(const termios& a, const termios& b) {
 // What the one-key mode changes: canonical input and echo, VMIN and VTIME.
 constexpr tcflag_t kOneKeyFlags = ICANON | ECHO;
 
-// True where `mode` has each of those as the one-key mode set it.
-bool in_the_one_key_mode(const termios& mode) {
-  return (mode.c_lflag & kOneKeyFlags) == (modes.one_key.c_lflag & kOneKeyFlags) &&
-         mode.c_cc[VMIN] == modes.one_key.c_cc[VMIN] &&
-         mode.c_cc[VTIME] == modes.one_key.c_cc[VTIME];
+// True where `mode` still waits for keys as the one-key mode set it: no
+// canonical input, no echo. A VMIN or VTIME that someone set meanwhile is
+// theirs to keep, and is no mode to put back.
+bool still_one_key(const termios& mode) {
+  return (mode.c_lflag & kOneKeyFlags) == (modes.one_key.c_lflag & kOneKeyFlags);
 }
 
 // `now` with each setting that the one-key mode changed, and that is still
@@ -109,10 +109,21 @@ bool set_mode_if_ours(const termios& mode) {
 // goes on, now in the foreground; no check of whose the terminal is can go
 // stale before the write. An orphaned group's write is refused (EIO).
 bool set_mode_as_a_job(const termios& mode) {
+  // An ending signal may act meanwhile, also in a handler that blocks it:
+  // a job stopped at this write and told to end (kill %1 sends SIGTERM,
+  // then SIGCONT, which only makes the write try again) ends.
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal_number : kEndingSignals) {
+    sigaddset(&ending, signal_number);
+  }
+  sigset_t mask;
+  sigprocmask(SIG_UNBLOCK, &ending, &mask);
   int result = 0;
   do {
     result = tcsetattr(kTerminal, TCSANOW, &mode);
   } while (result != 0 && errno == EINTR);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   return result == 0;
 }
 
@@ -170,7 +181,7 @@ void take_terminal(bool after_a_stop) {
     tell(true);  // the helper's read meets what this met
     return;
   }
-  if (mode_is_set != 0 && in_the_one_key_mode(now)) {
+  if (mode_is_set != 0 && still_one_key(now)) {
     return;
   }
   modes.before = now;

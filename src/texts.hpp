@@ -101,6 +101,9 @@ inline constexpr auto output_failed = cp866("Ошибка: не удалось �
 // No pause helper of the calculator's own could be found, so none runs.
 inline constexpr auto pause_not_found =
     cp866("Ошибка: программа pause калькулятора не найдена, паузы не будет.\n");
+// ... or it could not be started; then the system's reason, in
+// parentheses, and ".\n".
+inline constexpr auto pause_not_started = cp866("Ошибка: не удалось запустить паузу");
 // ... or there was no memory left to look for it.
 inline constexpr auto pause_without_memory = cp866("Ошибка: не хватило памяти, паузы не будет.\n");
 

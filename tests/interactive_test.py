@@ -565,10 +565,16 @@ class OneKeyAndNoMore(unittest.TestCase):
             ("a command typed ahead at the first prompt", self.typed_ahead, "bash", False),
             ("a paste at the pause", self.pasted, "dash", False),
             ("a Cyrillic key with the next command", self.cyrillic_key_and_a_command, "bash", False),
+            ("keys of several bytes with the next command", self.long_keys_and_a_command, "bash",
+             False),
             ("an arrow key whose bytes come apart", self.arrow_key_apart, "bash", False),
             ("setsid -w, then Ctrl+C", self.setsid_interrupted, "bash", False),
             ("setsid -w, then Ctrl+C", self.setsid_interrupted, "dash", True),
             ("kill %1 of a job stopped at the pause", self.killed_when_stopped, "bash", False),
+            ("kill %1 of a job stopped again in the background", self.killed_after_bg, "bash",
+             False),
+            ("VMIN changed from elsewhere, then SIGCONT", self.vmin_changed_then_continued, "bash",
+             False),
             ("Ctrl+Z, then bg and fg at once", self.bg_and_fg_at_once, "bash", True),
             ("two stops at once, then fg", self.two_stops_at_once, "bash", False),
             ("a setting changed from elsewhere at the pause", self.setting_changed, "bash", False),
@@ -592,6 +598,22 @@ class OneKeyAndNoMore(unittest.TestCase):
         run_up_to_the_pause(shell.term)
         marker = shell.send("ж".encode() + b"echo $((9*9))\r")  # a key of two bytes in UTF-8
         self.assertTrue(self.shows_after(shell, marker, b"81"), shell.term.screen[marker:])
+
+    def long_keys_and_a_command(self, shell):
+        keys = (
+            b"\x1b[[A",  # F1 on the Linux console
+            b"\x1b\xd0\xb6",  # Alt and a Cyrillic letter
+            b"\x1b[MB!!",  # a mouse report of X10's
+            b"\x1bO5P",  # Ctrl+F1 of an old xterm
+            b"\x1b[1;5A",  # Ctrl+Up
+        )
+        for number, key in enumerate(keys, start=11):
+            with self.subTest(key=key):
+                run_up_to_the_pause(shell.term)
+                marker = shell.send(key + b"echo $((%d*2))\r" % number)
+                self.assertTrue(self.shows_after(shell, marker, b"%d" % (number * 2)),
+                                shell.term.screen[marker:])
+                shell.mode_at_the_prompt(marker)
 
     def typed_ahead(self, shell):
         marker = shell.send(ARGS.program.encode() + b"\r")
@@ -633,6 +655,27 @@ class OneKeyAndNoMore(unittest.TestCase):
         shell.run(b"kill %1")
         self.assertTrue(shell.term.comes(lambda: not any(map(running, pids)), 5),
                         "kill %1 did not end the stopped job")
+
+    def killed_after_bg(self, shell):
+        run_up_to_the_pause(shell.term)
+        pids = pids_on(shell.term, ARGS.program)
+        shell.mode_at_the_prompt(shell.send(b"\x1a"))
+        shell.run(b"bg")  # stops again, for the terminal
+        shell.term.quiet_for(0.3)
+        shell.run(b"kill %1")
+        self.assertTrue(shell.term.comes(lambda: not any(map(running, pids)), 5),
+                        "kill %1 did not end the job stopped in the background")
+
+    def vmin_changed_then_continued(self, shell):
+        terminal_name = os.readlink(f"/proc/{shell.term.pid}/fd/0")
+        run_up_to_the_pause(shell.term)
+        subprocess.run(["stty", "-F", terminal_name, "min", "0"], check=True)
+        for pid in pids_on(shell.term, ARGS.program):
+            os.kill(pid, signal.SIGCONT)
+        shell.term.quiet_for(0.2)
+        shell.mode_at_the_prompt(shell.send(b"q"))
+        for setting in ("icanon", "echo"):
+            self.assertTrue(stty_shows(shell, setting), f"not {setting} after the pause")
 
     def bg_and_fg_at_once(self, shell):
         for _ in range(5):  # the race was lost one time in three

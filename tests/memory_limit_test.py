@@ -21,18 +21,26 @@ LOADER_REFUSED = 127
 PAGE_KIB = 4
 
 
-def run_under(limit_kib, data):
-    """The status of a run whose address space is limited to `limit_kib`."""
+def run_under(limit_kib, data, on_a_terminal=False):
+    """The status of a run whose address space is limited to `limit_kib`,
+    its standard output a file, or a terminal, for which the program makes
+    more."""
     def limit():
         resource.setrlimit(resource.RLIMIT_AS, (limit_kib * 1024, limit_kib * 1024))
 
     with tempfile.TemporaryFile() as stdin:
         stdin.write(data)
         stdin.seek(0)
-        result = subprocess.run(
-            [PROGRAM], stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=limit, timeout=60,
-        )
+        master, terminal = os.openpty() if on_a_terminal else (None, subprocess.DEVNULL)
+        try:
+            result = subprocess.run(
+                [PROGRAM], stdin=stdin, stdout=terminal, stderr=subprocess.DEVNULL,
+                preexec_fn=limit, timeout=60,
+            )
+        finally:
+            if on_a_terminal:
+                os.close(terminal)
+                os.close(master)
     return result.returncode if result.returncode >= 0 else 128 - result.returncode
 
 
@@ -55,15 +63,17 @@ class MemoryLimit(unittest.TestCase):
         # The start-up range beyond the loader's, with room: every
         # allocation of a run, and the pause's, comes within its first 100 KiB.
         top = start + 1024
-        for data, status in ((b"3 4 2", 0), (b"x", 1)):
+        for data, status, on_a_terminal in ((b"3 4 2", 0, False), (b"x", 1, False),
+                                            (b"3 4 2", 0, True)):
             seen = {}
             for limit in range(start - 16 * PAGE_KIB, top, PAGE_KIB):
-                seen.setdefault(run_under(limit, data), []).append(limit)
-            with self.subTest(input=data):
+                seen.setdefault(run_under(limit, data, on_a_terminal), []).append(limit)
+            with self.subTest(input=data, on_a_terminal=on_a_terminal):
                 allowed = {status, LOADER_REFUSED} | ({2} if status == 0 else set())
                 self.assertLessEqual(set(seen), allowed,
                                      {s: (l[0], l[-1], len(l)) for s, l in seen.items()})
-                self.assertEqual(run_under(top, data), status, "the sweep ends short of a whole run")
+                self.assertEqual(run_under(top, data, on_a_terminal), status,
+                                 "the sweep ends short of a whole run")
         print(f"swept {start - 16 * PAGE_KIB} to {top} KiB a page at a time")
 
 

@@ -122,6 +122,8 @@ TEST_F(UserLocale, NamesTheSetOrFallsBackToUtf8) {
     c.lang != nullptr ? setenv("LANG", c.lang, 1) : unsetenv("LANG");
     EXPECT_EQ(converted(TerminalCharset::of_user_locale(), kCp866.view()),
               converted(TerminalCharset(c.charset), kCp866.view()));
+    // The keys the pause reads are in the set the screen is shown in.
+    EXPECT_EQ(TerminalCharset::user_locale_is_utf8(), std::string_view(c.charset) == "UTF-8");
   }
 }
 
