@@ -34,6 +34,8 @@ import tempfile
 import time
 import unittest
 
+from locales import make_utf8_locales
+
 ARGS = None
 SCRATCH = None  # the locales and a fresh prefix of each kind, to copy
 UNINSTALL_KEY = r"Microsoft\Windows\CurrentVersion\Uninstall\complex-power"
@@ -460,12 +462,7 @@ def main():
     ARGS, rest = parser.parse_known_args()
     SCRATCH = tempfile.mkdtemp(prefix="complex-power-installer-")
     try:
-        for lang in ("en_US", "ru_RU"):
-            subprocess.run(
-                ["localedef", "-i", lang, "-f", "UTF-8", os.path.join(SCRATCH, lang + ".UTF-8")],
-                check=True,
-                capture_output=True,
-            )
+        make_utf8_locales(SCRATCH)
         unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
     finally:
         shutil.rmtree(SCRATCH)

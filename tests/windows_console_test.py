@@ -20,6 +20,8 @@ import tempfile
 import time
 import unittest
 
+from locales import make_utf8_locales
+
 ARGS = None
 SCRATCH = None  # the tmux socket, the locales, the redirected files
 
@@ -229,12 +231,7 @@ def main():
     ARGS.exe = os.path.abspath(ARGS.exe)
     SCRATCH = tempfile.mkdtemp(prefix="complex-power-console-")
     try:
-        for lang in ("en_US", "ru_RU"):
-            subprocess.run(
-                ["localedef", "-i", lang, "-f", "UTF-8", os.path.join(SCRATCH, lang + ".UTF-8")],
-                check=True,
-                capture_output=True,
-            )
+        make_utf8_locales(SCRATCH)
         # One session for the whole run keeps tmux's server up: a server that
         # exits with its last session can refuse the next one.
         tmux("new-session", "-d", "-s", "keeper", "sleep", "3600")
