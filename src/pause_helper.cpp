@@ -179,7 +179,8 @@ struct KeyBytes {
       return;
     }
     constexpr int kLongestSequence = 32;
-    for (int taken = 0; taken < kLongestSequence && !(byte >= 0x40 && byte <= 0x7E); ++taken) {
+    // Up to the final byte, 0x40 to 0x7E.
+    for (int taken = 0; taken < kLongestSequence && (byte < 0x40 || byte > 0x7E); ++taken) {
       if (!next()) {
         return;
       }

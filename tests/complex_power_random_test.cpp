@@ -72,7 +72,7 @@ class Inputs {
       case 1:
         return kSpecialValues.at(random_() % kSpecialValues.size());
       default:  // a modulus near 1 in any direction, some powers of it in range
-        return std::ldexp(static_cast<double>(random_() >> 11U) * 0x1p-53 + 0.5,
+        return std::ldexp((static_cast<double>(random_() >> 11U) * 0x1p-53) + 0.5,
                           static_cast<int>(random_() % 3) - 1) *
                ((random_() & 1U) != 0 ? -1 : 1);
     }
