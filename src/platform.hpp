@@ -53,7 +53,7 @@ class Console {
   ScreenLine err_line_;  // unused where standard error shares out_line_
   StreamOutput plain_out_{stdout};
   StreamOutput plain_err_{stderr};
-  ShownOutputs shown_;  // where a standard stream is a screen (or more)
+  ShownOutputs shown_;         // where a standard stream is a screen (or more)
   Output* out_ = &plain_out_;  // standard output's, one of those above
   Screen screen_{plain_out_, plain_err_};
   std::array<char, 512> pause_request_{};  // null-terminated

@@ -118,8 +118,8 @@ std::optional<SystemError> Console::finish() {
   if (std::optional<SystemError> failure = check_output(*out_, stdout)) {
     return failure;
   }
-  auto* handle =
-      reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));  // NOLINT(performance-no-int-to-ptr)
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the run time keeps handles as integers
+  auto* handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
       FlushFileBuffers(handle) != 0) {
     return std::nullopt;

@@ -3,9 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <initializer_list>
-#include <string_view>
-
 #include <optional>
+#include <string_view>
 
 namespace cpower {
 

@@ -79,8 +79,7 @@ std::string_view describe(SystemError error, ReasonText& room) {
   }
   for (const DWORD language : {DWORD{0}, DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)},
                                DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL)}}) {
-    if (const std::string_view message =
-            message_in(language, static_cast<DWORD>(error.code), room);
+    if (const std::string_view message = message_in(language, static_cast<DWORD>(error.code), room);
         !message.empty()) {
       return message;
     }
