@@ -55,8 +55,13 @@ class Output {
  protected:
   virtual void do_write(std::string_view cp866) = 0;
   virtual void do_flush() = 0;
-  // A write or a flush failed for `error`: nothing more is written.
-  void failed(SystemError error) { failure_ = error; }
+  // A write or a flush failed for `error`: nothing more is written, and
+  // the first reason is the one kept.
+  void failed(SystemError error) {
+    if (!failure_) {
+      failure_ = error;
+    }
+  }
 
  private:
   std::optional<SystemError> failure_;
