@@ -26,6 +26,7 @@ endif()
 if(WIN32)
   # The real console program: the command interpreter has "pause" itself.
   add_executable(complex_power_calculator src/main.cpp src/platform_windows.cpp)
+  set(platform_header platform_windows.hpp)
   set_target_properties(complex_power_calculator PROPERTIES
     OUTPUT_NAME complex-power
     RUNTIME_OUTPUT_DIRECTORY ${output_dir}/${CMAKE_INSTALL_BINDIR})
@@ -59,6 +60,7 @@ else()
     src/terminal_mode.cpp)
   add_executable(complex_power_calculator src/main.cpp src/platform_posix.cpp
     src/run_pause_posix.cpp)
+  set(platform_header platform_posix.hpp)
   target_compile_definitions(complex_power_calculator PRIVATE
     COMPLEX_POWER_HELPER_FROM_BIN="${COMPLEX_POWER_HELPER_FROM_BIN}"
     COMPLEX_POWER_HELPER_DIR="${COMPLEX_POWER_FULL_HELPER_DIR}")
@@ -83,6 +85,9 @@ else()
   endif()
 endif()
 target_link_libraries(complex_power_calculator PRIVATE complex_power_dialogue)
+# The system's own declarations of the console (platform.hpp).
+target_compile_definitions(complex_power_calculator PRIVATE
+  COMPLEX_POWER_PLATFORM_HEADER="${platform_header}")
 
 # Profiling only on request: a profiled run replaces any gmon.out in the
 # folder it runs in. Only the calculator is linked with the profiling run

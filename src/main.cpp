@@ -6,7 +6,6 @@
 
 #include "byte_source.hpp"
 #include "dialogue.hpp"
-#include "output_check.hpp"
 #include "platform.hpp"
 
 int main() {
@@ -17,8 +16,7 @@ int main() {
   static std::array<char, std::size_t{1} << 16U> input_buffer;
   std::setvbuf(stdin, input_buffer.data(), _IOFBF, input_buffer.size());
 
-  cpower::OutputCheck output(stdout);
-  cpower::Console console(output);
+  cpower::Console console;
   int status = 0;
   {
     cpower::ByteSource input(stdin);
@@ -31,7 +29,7 @@ int main() {
   // The result, still buffered on a file or a pipe, leaves now, after the
   // pause's request; a result that could not be written is no success.
   if (status == 0) {
-    if (const std::optional<cpower::SystemError> error = output.finish(console.screen())) {
+    if (const std::optional<cpower::SystemError> error = console.finish()) {
       cpower::report_lost_output(console.screen(), *error);
       status = cpower::kOutputFailed;
     }

@@ -3,34 +3,15 @@
 #pragma once
 
 #include <array>
-#include <cstdlib>
-#include <memory>
-#include <new>
-#include <utility>
+#include <optional>
 
 #include "screen.hpp"
+#include "system_error.hpp"
+// The outputs of this system's screens: platform_posix.hpp or
+// platform_windows.hpp, as CMake names it beside its .cpp.
+#include COMPLEX_POWER_PLATFORM_HEADER
 
 namespace cpower {
-
-class OutputCheck;
-
-// An output on the heap, made with malloc: no allocation of a run may
-// throw, and even the C++ run time's nothrow new throws, and so may abort,
-// inside. nullptr where memory ran out.
-struct FreeOutput {
-  void operator()(Output* output) const {
-    output->~Output();
-    std::free(output);  // NOLINT(cppcoreguidelines-no-malloc)
-  }
-};
-using OwnedOutput = std::unique_ptr<Output, FreeOutput>;
-
-template <typename Made, typename... Arguments>
-OwnedOutput make_output(Arguments&&... arguments) {
-  void* room = std::malloc(sizeof(Made));  // NOLINT(cppcoreguidelines-no-malloc)
-  return OwnedOutput(room != nullptr ? new (room) Made(std::forward<Arguments>(arguments)...)
-                                     : nullptr);
-}
 
 // The standard streams as the user sees them. Each of standard output and
 // standard error that is a screen shows the program's code page 866 texts
@@ -38,10 +19,12 @@ OwnedOutput make_output(Arguments&&... arguments) {
 // the character set of the user's locale; on Windows a console gets them
 // as Unicode, whatever its code page. Files and pipes get the bytes as
 // they are. Where the two show the same screen, they share its line.
-// What fails to reach standard output goes to `output`.
 class Console {
  public:
-  explicit Console(OutputCheck& output);
+  // Allocates nothing itself. On Linux, where a standard stream is a
+  // terminal, finding its character set may (newlocale, iconv_open), and
+  // where memory runs out it makes do (terminal_charset.hpp).
+  Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   Console(Console&&) = delete;
@@ -56,15 +39,22 @@ class Console {
     return pause_request_[0] != '\0' ? pause_request_.data() : nullptr;
   }
 
+  // Whether everything written to standard output reached the system
+  // (output_check.hpp): what it still holds goes out now. Then, where the
+  // system keeps an error for a close (a file on NFS), it is asked for.
+  // Nothing when all was written; otherwise the reason of the first
+  // failure, of code 0 where it is not known.
+  std::optional<SystemError> finish();
+
  private:
-  // Nothing here allocates but the outputs made for a screen, which fall
-  // back to the plain ones where memory runs out.
+  // The outputs live here, none on the heap, so that under a limit of
+  // memory a run still gets its screen.
   ScreenLine out_line_;
   ScreenLine err_line_;  // unused where standard error shares out_line_
-  StreamOutput plain_out_;
-  StreamOutput plain_err_;
-  OwnedOutput shown_out_;  // where standard output is a screen
-  OwnedOutput shown_err_;
+  StreamOutput plain_out_{stdout};
+  StreamOutput plain_err_{stderr};
+  ShownOutputs shown_;         // where a standard stream is a screen (or more)
+  Output* out_ = &plain_out_;  // standard output's, one of those above
   Screen screen_{plain_out_, plain_err_};
   std::array<char, 512> pause_request_{};  // null-terminated
 };

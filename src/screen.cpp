@@ -3,18 +3,10 @@
 #include <array>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
-#include "output_check.hpp"
-
 namespace cpower {
-
-void Output::failed(SystemError error) {
-  failed_ = true;
-  if (check_ != nullptr) {
-    check_->failed(error);
-  }
-}
 
 void StreamOutput::do_write(std::string_view cp866) {
   forget_c_library_error();
@@ -27,6 +19,32 @@ void StreamOutput::do_flush() {
   forget_c_library_error();
   if (std::fflush(file_) != 0) {
     failed(c_library_error());
+  }
+}
+
+void CrLfOutput::do_write(std::string_view cp866) {
+  for (const char c : cp866) {
+    if (size_ + 2 > buffer_.size()) {
+      do_flush();
+      if (failure()) {  // nothing more goes to a buffer that is not sent
+        return;
+      }
+    }
+    if (c == '\n') {
+      buffer_[size_++] = '\r';
+    }
+    buffer_[size_++] = c;
+  }
+}
+
+void CrLfOutput::do_flush() {
+  if (size_ == 0) {
+    return;
+  }
+  const std::string_view bytes(buffer_.data(), size_);
+  size_ = 0;
+  if (const std::optional<SystemError> error = send(bytes)) {
+    failed(*error);
   }
 }
 

@@ -4,17 +4,17 @@
 // (the platform's console layer, platform.hpp).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "system_error.hpp"
 
 namespace cpower {
-
-class OutputCheck;
 
 // The line at the bottom of a screen, which one or more outputs write to.
 struct ScreenLine {
@@ -24,11 +24,11 @@ struct ScreenLine {
 
 // One standard stream's way out, for code page 866 text. Once a write or
 // a flush has failed, it writes nothing more, as a C++ stream that has gone
-// bad; the failure goes to `check`, where there is one (standard
-// output's).
+// bad, and keeps the reason of that failure, taken where it failed (by the
+// end errno has changed).
 class Output {
  public:
-  explicit Output(OutputCheck* check = nullptr) : check_(check) {}
+  Output() = default;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   Output(Output&&) = delete;
@@ -36,15 +36,18 @@ class Output {
   virtual ~Output() = default;
 
   void write(std::string_view cp866) {
-    if (!failed_) {
+    if (!failure_) {
       do_write(cp866);
     }
   }
   void flush() {
-    if (!failed_) {
+    if (!failure_) {
       do_flush();
     }
   }
+  // The reason of the write or flush that failed, of code 0 where it is
+  // not known; nothing while every one has gone well.
+  [[nodiscard]] const std::optional<SystemError>& failure() const { return failure_; }
   // The line of the screen this output shows, or nullptr where it is no
   // screen.
   virtual ScreenLine* screen_line() { return nullptr; }
@@ -52,19 +55,23 @@ class Output {
  protected:
   virtual void do_write(std::string_view cp866) = 0;
   virtual void do_flush() = 0;
-  // A write or a flush failed for `error`.
-  void failed(SystemError error);
+  // A write or a flush failed for `error`: nothing more is written, and
+  // the first reason is the one kept.
+  void failed(SystemError error) {
+    if (!failure_) {
+      failure_ = error;
+    }
+  }
 
  private:
-  OutputCheck* check_;
-  bool failed_ = false;
+  std::optional<SystemError> failure_;
 };
 
 // An output that shows its text on a screen, converted where it meets it
 // (show), and keeps the screen's line up to date.
 class ScreenOutput : public Output {
  public:
-  ScreenOutput(ScreenLine& line, OutputCheck* check) : Output(check), line_(line) {}
+  explicit ScreenOutput(ScreenLine& line) : line_(line) {}
   ScreenLine* screen_line() final { return &line_; }
 
  protected:
@@ -86,14 +93,30 @@ class ScreenOutput : public Output {
 // any file or pipe.
 class StreamOutput final : public Output {
  public:
-  explicit StreamOutput(std::FILE* file, OutputCheck* check = nullptr)
-      : Output(check), file_(file) {}
+  explicit StreamOutput(std::FILE* file) : file_(file) {}
 
  private:
   void do_write(std::string_view cp866) override;
   void do_flush() override;
 
   std::FILE* file_;
+};
+
+// The bytes as they are but for each line end, which becomes CR LF as the
+// Windows run time's text mode writes it, gathered in a buffer of the
+// size the run time's own would have and handed to `send` a bufferful at a
+// time, for the system's own call.
+class CrLfOutput : public Output {
+ protected:
+  // Writes all of `bytes`; otherwise returns the reason it failed.
+  virtual std::optional<SystemError> send(std::string_view bytes) = 0;
+
+ private:
+  void do_write(std::string_view cp866) final;
+  void do_flush() final;
+
+  std::array<char, 4096> buffer_{};
+  std::size_t size_ = 0;
 };
 
 // The bytes as they are, kept in memory.

@@ -28,9 +28,10 @@ SystemError c_library_error();
 // Room for the words of one reason.
 using ReasonText = std::array<char, 256>;
 
-// The system's words for `error`, in code page 866, as the system would
-// show them to its user (on Windows in the system's language), with no
-// final period or line end; made in `room`.
+// The system's words for `error`, in code page 866, with no final period
+// or line end; made in `room`. On Linux in English, as the C library gives
+// them; on Windows as the system would show them to its user, in the
+// user's language, or in English where code page 866 cannot write that.
 std::string_view describe(SystemError error, ReasonText& room);
 
 }  // namespace cpower

@@ -90,7 +90,7 @@ inline constexpr auto cause_real_out_of_range = cp866(" вне диапазон�
 inline constexpr auto cause_int_out_of_range =
     cp866(" вне диапазона от -2147483648 до 2147483647.\n");
 inline constexpr auto cause_input_ended = cp866(" не введено: ввод закончился.\n");
-// ... and the system's reason, in English as the C library gives it, in
+// ... and the system's reason in its own words (system_error.hpp), in
 // parentheses, then ".\n".
 inline constexpr auto cause_read_error = cp866(" не прочитано: ошибка чтения ввода");
 

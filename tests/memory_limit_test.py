@@ -23,8 +23,8 @@ PAGE_KIB = 4
 
 def run_under(limit_kib, data, on_a_terminal=False):
     """The status of a run whose address space is limited to `limit_kib`,
-    its standard output a file, or a terminal, for which the program makes
-    more."""
+    its standard output a file, or, with standard error, a terminal, for
+    which the program makes more."""
     def limit():
         resource.setrlimit(resource.RLIMIT_AS, (limit_kib * 1024, limit_kib * 1024))
 
@@ -34,7 +34,8 @@ def run_under(limit_kib, data, on_a_terminal=False):
         master, terminal = os.openpty() if on_a_terminal else (None, subprocess.DEVNULL)
         try:
             result = subprocess.run(
-                [PROGRAM], stdin=stdin, stdout=terminal, stderr=subprocess.DEVNULL,
+                [PROGRAM], stdin=stdin, stdout=terminal,
+                stderr=terminal if on_a_terminal else subprocess.DEVNULL,
                 preexec_fn=limit, timeout=60,
             )
         finally:

@@ -71,7 +71,7 @@ TEST(Dialogue, FlushesEachPromptBeforeItsRead) {
   EXPECT_EQ(seen_by_reads[2], n);
 }
 
-TEST(Output, WritesNothingMoreOnceAWriteFailedAndTheCheckKeepsItsReason) {
+TEST(Output, WritesNothingMoreOnceAWriteFailedAndKeepsItsReason) {
   // The first flush fails (a pipe left non-blocking that is full); the
   // system would take everything after that.
   std::string taken;
@@ -85,24 +85,94 @@ TEST(Output, WritesNothingMoreOnceAWriteFailedAndTheCheckKeepsItsReason) {
         taken.append(data, size);
         return static_cast<ssize_t>(size);
       });
-  cpower::OutputCheck check(file);
-  cpower::StreamOutput out(file, &check);
+  cpower::StreamOutput out(file);
   MemoryOutput err;
   Screen screen(out, err);
   screen.prompt("x = ");
   screen.prompt("y = ");
   screen.result_line("X ", 1.5);
-  const std::optional<cpower::SystemError> error = check.finish(screen);
+  const std::optional<cpower::SystemError> error = cpower::check_output(out, file);
   std::fclose(file);
   EXPECT_EQ(error, std::optional(cpower::SystemError{EAGAIN}));
   EXPECT_EQ(taken, "");
+}
+
+TEST(Output, TheCheckHearsOfAFlushThatSomeoneElseMade) {
+  // A flush of the stream fails, not one of the output's, and those after
+  // it go well: only the error flag tells.
+  std::FILE* file = cpower::test_streams::writing_stream(
+      [writes = 0](const char* /*data*/, std::size_t size) mutable -> ssize_t {
+        if (writes++ == 0) {
+          errno = ENOSPC;
+          return -1;
+        }
+        return static_cast<ssize_t>(size);
+      });
+  cpower::StreamOutput out(file);
+  out.write("X 1.5\n");
+  std::fflush(file);
+  EXPECT_EQ(cpower::check_output(out, file), std::optional(cpower::SystemError{}));
+  std::fclose(file);
+}
+
+// The system's side of a CrLfOutput: what it took, and a failure at a
+// chosen write.
+class SentOutput final : public cpower::CrLfOutput {
+ public:
+  explicit SentOutput(int failing_send = -1) : failing_send_(failing_send) {}
+  std::vector<std::string> sent;  // each send's bytes, in turn
+
+ private:
+  std::optional<cpower::SystemError> send(std::string_view bytes) override {
+    if (static_cast<int>(sent.size()) == failing_send_) {
+      sent.emplace_back("(failed)");
+      return cpower::SystemError{5};
+    }
+    sent.emplace_back(bytes);
+    return std::nullopt;
+  }
+
+  int failing_send_;
+};
+
+TEST(CrLfOutput, SendsLineEndsAsCrLfABufferfulAtATime) {
+  SentOutput out;
+  out.write("a\nb");
+  EXPECT_TRUE(out.sent.empty());
+  out.flush();
+  out.flush();  // nothing left to send
+  // A line end is never split between two sends.
+  out.write(std::string(4093, 'x') + "\n\n");
+  out.flush();
+  ASSERT_EQ(out.sent.size(), 3U);
+  EXPECT_EQ(out.sent[0], "a\r\nb");
+  EXPECT_EQ(out.sent[1], std::string(4093, 'x') + "\r\n");
+  EXPECT_EQ(out.sent[2], "\r\n");
+  EXPECT_EQ(out.failure(), std::nullopt);
+}
+
+TEST(CrLfOutput, WritesNothingMoreOnceASendFailed) {
+  // Long writes after a failed one, whose bytes could fill the buffer many
+  // times over: none of them is sent or kept.
+  for (const int failing_send : {0, 1}) {
+    SCOPED_TRACE(failing_send);
+    SentOutput out(failing_send);
+    for (int i = 0; i < 3; ++i) {
+      out.write(std::string(10000, 'x'));
+      out.write("\n");
+    }
+    out.flush();
+    EXPECT_EQ(out.sent.size(), static_cast<std::size_t>(failing_send) + 1);
+    EXPECT_EQ(out.sent.back(), "(failed)");
+    EXPECT_EQ(out.failure(), std::optional(cpower::SystemError{5}));
+  }
 }
 
 TEST(Screen, StartsAnErrorLineOfItsOwnOnAScreen) {
   // A screen output that keeps what it shows.
   class ShownOutput final : public cpower::ScreenOutput {
    public:
-    explicit ShownOutput(ScreenLine& line) : ScreenOutput(line, nullptr) {}
+    explicit ShownOutput(ScreenLine& line) : ScreenOutput(line) {}
     std::string shown;
 
    private:

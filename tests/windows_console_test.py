@@ -2,7 +2,8 @@
 """The Windows program on a console under Wine, as a user sees it in a
 terminal: Russian texts whatever the locale and the console's code page,
 the result above the pause's request, and files beside the console still
-getting code page 866.
+getting code page 866; the system's reasons in the user's language where
+code page 866 can write it, and otherwise in English.
 
 The screen is a tmux pane, which renders what Wine's console writes (its
 cursor moves and line clears too) as a terminal would.
@@ -222,6 +223,27 @@ class Console(unittest.TestCase):
                     self.assertTrue(written.startswith("".join(PROMPTS[:2]).encode("cp866")))
 
 
+class Reason(unittest.TestCase):
+    def test_in_the_users_language_where_code_page_866_can_write_it(self):
+        # LANG, and the reason for a full disk as Wine words it
+        cases = (
+            ("en_US.UTF-8", "Disk full"),
+            ("ru_RU.UTF-8", "Диск полностью заполнен"),
+            ("ja_JP.UTF-8", "Disk full"),  # Japanese, which code page 866 cannot write
+        )
+        for lang, reason in cases:
+            with self.subTest(lang=lang), open("/dev/full", "wb") as full:
+                env = dict(os.environ, LANG=lang, LOCPATH=SCRATCH)
+                env.pop("LC_ALL", None)
+                result = subprocess.run(
+                    [ARGS.wine, ARGS.exe], input=b"3 4 2\n", stdout=full,
+                    stderr=subprocess.PIPE, env=env, timeout=60, check=False,
+                )  # fmt: skip
+                wanted = f"Ошибка: не удалось вывести результат ({reason}).\r\n"
+                self.assertEqual(result.stderr.decode("cp866"), wanted)
+                self.assertEqual(result.returncode, 2)
+
+
 def main():
     global ARGS, SCRATCH
     parser = argparse.ArgumentParser()
@@ -231,7 +253,7 @@ def main():
     ARGS.exe = os.path.abspath(ARGS.exe)
     SCRATCH = tempfile.mkdtemp(prefix="complex-power-console-")
     try:
-        make_utf8_locales(SCRATCH)
+        make_utf8_locales(SCRATCH, ("en_US", "ru_RU", "ja_JP"))
         # One session for the whole run keeps tmux's server up: a server that
         # exits with its last session can refuse the next one.
         tmux("new-session", "-d", "-s", "keeper", "sleep", "3600")
