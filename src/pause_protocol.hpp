@@ -6,8 +6,9 @@
 //   a pipe, the lifeline: the calculator holds its only write end, which
 //   the kernel closes when the calculator ends by any means (SIGKILL too),
 //   so the helper sees it hang up; it is empty where no pipe could be
-//   made. INPUT is "failed" where the calculator's standard input has
-//   already failed, and the helper then waits for no key; else "read". A
+//   made. INPUT is "failed" where the calculator's standard input, no
+//   terminal, has already failed, and the helper then waits for no key;
+//   else "read". A
 //   calculator always sets the variable, so the helper knows that a
 //   calculator started it.
 // - Where standard input is a terminal, the calculator writes a

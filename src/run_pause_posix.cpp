@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,18 +35,82 @@ bool no_shell_started(int status, SystemError error) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 127 && error.code != 0 && error.code != EINTR;
 }
 
+// SIGTERM and SIGHUP at the pause end the helper first: the calculator
+// lets go of the lifeline, which ends the helper at once, and ends itself
+// by the signal once std::system has returned and the result still
+// buffered for a file or a pipe has gone out. Only with a lifeline, and
+// only where the signal has its default action: not where it was ignored,
+// nor on a terminal, whose one-key mode handles it (terminal_mode.hpp).
+// The handler only notes the signal and closes a descriptor, which are
+// safe in a handler.
+volatile std::sig_atomic_t ending_signal = 0;
+volatile std::sig_atomic_t held_lifeline = -1;
+
+extern "C" void let_go_of_the_lifeline(int signal_number) {
+  if (ending_signal == 0) {
+    ending_signal = signal_number;
+    const int lifeline = held_lifeline;
+    held_lifeline = -1;
+    close(lifeline);
+  }
+}
+
+class EndingSignalsEndTheHelper {
+ public:
+  explicit EndingSignalsEndTheHelper(int lifeline) {
+    if (lifeline < 0) {
+      return;
+    }
+    held_lifeline = lifeline;
+    struct sigaction action = {};
+    action.sa_handler = let_go_of_the_lifeline;
+    action.sa_flags = SA_RESTART;
+    // As the terminal's handlers do, each blocks the others.
+    sigemptyset(&action.sa_mask);
+    for (const int blocked : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) {
+      sigaddset(&action.sa_mask, blocked);
+    }
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      installed_[i] = sigaction(kSignals[i], nullptr, &saved_[i]) == 0 &&
+                      saved_[i].sa_handler == SIG_DFL &&
+                      sigaction(kSignals[i], &action, nullptr) == 0;
+    }
+  }
+  ~EndingSignalsEndTheHelper() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      if (installed_[i]) {
+        sigaction(kSignals[i], &saved_[i], nullptr);
+      }
+    }
+    held_lifeline = -1;
+  }
+  EndingSignalsEndTheHelper(const EndingSignalsEndTheHelper&) = delete;
+  EndingSignalsEndTheHelper& operator=(const EndingSignalsEndTheHelper&) = delete;
+  EndingSignalsEndTheHelper(EndingSignalsEndTheHelper&&) = delete;
+  EndingSignalsEndTheHelper& operator=(EndingSignalsEndTheHelper&&) = delete;
+
+ private:
+  static constexpr std::array kSignals = {SIGTERM, SIGHUP};
+  std::array<struct sigaction, kSignals.size()> saved_{};
+  std::array<bool, kSignals.size()> installed_{};
+};
+
 // Ctrl+C or Ctrl+\ at the pause ends the calculator too, now that the
-// terminal is back (std::system ignored the signal meanwhile), once the
-// result still buffered for a file or a pipe has gone out. Only the
-// shell's own end by the signal tells it: the shell runs the helper in its
-// own process (dash, bash), and a shell that waits for it dies by the
-// signal as well. An exit status of 128 + N would be no proof: any command
-// may exit so.
+// terminal is back (std::system ignored the signal meanwhile), and so does
+// a SIGTERM or SIGHUP that came meanwhile, once the result still buffered
+// for a file or a pipe has gone out. Only the shell's own end by SIGINT or
+// SIGQUIT tells of the keys: the shell runs the helper in its own process
+// (dash, bash), and a shell that waits for it dies by the signal as well.
+// An exit status of 128 + N would be no proof: any command may exit so.
 void end_as_the_pause_did(int status, Screen& screen) {
-  const int signal_number = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  int signal_number = ending_signal;
+  if (signal_number == 0 && WIFSIGNALED(status) &&
+      (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT)) {
+    signal_number = WTERMSIG(status);
+  }
   struct sigaction action = {};
-  if ((signal_number == SIGINT || signal_number == SIGQUIT) &&
-      sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
+  if (signal_number != 0 && sigaction(signal_number, nullptr, &action) == 0 &&
+      action.sa_handler == SIG_DFL) {
     screen.flush();
     raise(signal_number);  // not where it was ignored from the start
   }
@@ -57,9 +123,12 @@ void run_pause(Console& console) {
   if (!put_own_pause_first_on_path(screen)) {
     return;
   }
-  // A failed input waits for no key: the helper is told so.
+  // An input that has failed is waited on no more (a pipe left non-blocking
+  // whose writer stays), but for a terminal's, where a key can still come
+  // (one left non-blocking) and the pause keeps the error on the screen.
+  const bool input_failed = std::ferror(stdin) != 0 && isatty(STDIN_FILENO) == 0;
   int lifeline = -1;
-  if (!hand_out_lifeline(COMPLEX_POWER_RELEASE, std::ferror(stdin) != 0, lifeline)) {
+  if (!hand_out_lifeline(COMPLEX_POWER_RELEASE, input_failed, lifeline)) {
     screen.error_line({texts::pause_without_memory.view()});
     return;
   }
@@ -78,6 +147,7 @@ void run_pause(Console& console) {
   SystemError error;
   {
     const OneKeyMode one_key(lifeline, request);
+    const EndingSignalsEndTheHelper ending(lifeline);
     // A fixed command, no input of the user's in it.
     forget_c_library_error();
     status = std::system("pause");

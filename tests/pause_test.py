@@ -53,6 +53,19 @@ def read_until(fd, wanted, timeout):
     return got, False
 
 
+def job_ends(group, timeout):
+    """Whether no process of the process group `group` is left, zombies
+    too, within `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            os.killpg(group, 0)
+        except ProcessLookupError:
+            return True
+        time.sleep(0.01)
+    return False
+
+
 def no_core_file():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
@@ -232,12 +245,15 @@ class PauseHelper(unittest.TestCase):
                 self.assert_no_pause(self.scratch.run([program], env=env), NO_MEMORY)
 
     def test_the_result_goes_out_before_a_signal_ends_the_program(self):
-        # Ctrl+C or Ctrl+\ at the pause, as the terminal sends it to the
-        # whole job; standard output a file, where the result is still
-        # buffered; an input that neither comes nor ends, so that the pause
-        # waits.
-        for number in (signal.SIGINT, signal.SIGQUIT):
-            with self.subTest(signal=number.name), tempfile.TemporaryFile() as output:
+        # Standard output a file, where the result is still buffered; an
+        # input that neither comes nor ends, so that the pause waits. Ctrl+C
+        # and Ctrl+\ as the terminal sends them, to the whole job; SIGTERM
+        # and SIGHUP to the calculator alone, which ends its helper first.
+        for number, to_the_job in ((signal.SIGINT, True), (signal.SIGQUIT, True),
+                                   (signal.SIGTERM, False), (signal.SIGHUP, False),
+                                   (signal.SIGTERM, True)):
+            with self.subTest(signal=number.name, to_the_job=to_the_job), \
+                    tempfile.TemporaryFile() as output:
                 reader, writer = os.pipe()
                 os.write(writer, b"3 4 2\n")
                 calculator = subprocess.Popen(
@@ -251,8 +267,15 @@ class PauseHelper(unittest.TestCase):
                         if PAUSE in output.read():
                             break
                         time.sleep(0.01)
-                    os.killpg(calculator.pid, number)
+                    if to_the_job:
+                        os.killpg(calculator.pid, number)
+                    else:
+                        os.kill(calculator.pid, number)
                     self.assertEqual(calculator.wait(10), -number)
+                    # The helper has ended before its calculator (where the
+                    # job had the signal, the helper ends by it too).
+                    if not to_the_job:
+                        self.assertTrue(job_ends(calculator.pid, 5), "the helper outlived it")
                 finally:
                     calculator.kill()
                     calculator.wait()
