@@ -23,8 +23,8 @@ int lifeline_named(std::string_view number) {
   int fd = -1;
   const char* end = number.data() + number.size();
   struct stat status = {};
-  if (number.empty() || std::from_chars(number.data(), end, fd).ptr != end ||
-      fd <= STDERR_FILENO || fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+  if (number.empty() || std::from_chars(number.data(), end, fd).ptr != end || fd <= STDERR_FILENO ||
+      fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) {
     return -1;
   }
   return fd;

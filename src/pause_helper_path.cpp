@@ -152,7 +152,8 @@ Found find_own_pause() {
   if (folder.view().empty()) {
     return Found::none;
   }
-  const std::size_t folder_size = folder.view().size() + 1 + std::strlen(COMPLEX_POWER_HELPER_FROM_BIN);
+  const std::size_t folder_size =
+      folder.view().size() + 1 + std::strlen(COMPLEX_POWER_HELPER_FROM_BIN);
   if (!folder.append("/" COMPLEX_POWER_HELPER_FROM_BIN "/pause")) {
     return Found::no_memory;
   }
@@ -161,8 +162,9 @@ Found find_own_pause() {
   }
   folder.resize(folder_size);
   FolderName by_descriptor{};
-  const std::string_view name =
-      can_stand_on_path(folder.view()) ? folder.view() : name_by_descriptor(folder.c_str(), by_descriptor);
+  const std::string_view name = can_stand_on_path(folder.view())
+                                    ? folder.view()
+                                    : name_by_descriptor(folder.c_str(), by_descriptor);
   if (name.empty()) {
     return Found::none;
   }

@@ -728,9 +728,7 @@ int main(int argc, char** argv) {
     options.command.emplace_back(argv[i]);
   }
   if (options.command.empty()) {
-    std::fprintf(stderr,
-                 "usage: %s [--windows] [gtest options] -- COMMAND [ARGS...]\n",
-                 argv[0]);
+    std::fprintf(stderr, "usage: %s [--windows] [gtest options] -- COMMAND [ARGS...]\n", argv[0]);
     return 2;
   }
   return RUN_ALL_TESTS();

@@ -46,13 +46,14 @@ Program start() {
 // processors.
 Program failing_reads() {
   Program program = start();
-  program.insert(program.end(), {
-                                    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_read, 0, 3),
-                                    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-                                    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
-                                    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINTR),
-                                    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-                                });
+  program.insert(program.end(),
+                 {
+                     BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_read, 0, 3),
+                     BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+                     BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+                     BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINTR),
+                     BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                 });
   return program;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" int setenv(const char* name, const char* value, int overwrite) {
+extern "C" int setenv(const char* name, const char* value, int replace) {
   const char* failing = std::getenv("FAILING_SETENV");
   if (failing != nullptr && std::strcmp(failing, name) == 0) {
     errno = ENOMEM;
@@ -14,5 +14,5 @@ extern "C" int setenv(const char* name, const char* value, int overwrite) {
   }
   using Setenv = int (*)(const char*, const char*, int);
   static const auto real = reinterpret_cast<Setenv>(dlsym(RTLD_NEXT, "setenv"));
-  return real(name, value, overwrite);
+  return real(name, value, replace);
 }
