@@ -48,10 +48,12 @@ volatile std::sig_atomic_t held_lifeline = -1;
 
 extern "C" void let_go_of_the_lifeline(int signal_number) {
   if (ending_signal == 0) {
+    const int saved_errno = errno;  // std::system's, which tells whether a shell started
     ending_signal = signal_number;
     const int lifeline = held_lifeline;
     held_lifeline = -1;
     close(lifeline);
+    errno = saved_errno;
   }
 }
 
