@@ -7,7 +7,7 @@ own release, and never another "pause", whatever call fails; a shell that
 cannot start is told; the result still buffered for a file goes out when
 the pause ends the calculator by a signal. Standard library only.
 
-  pause_test.py --program CALCULATOR --helper HELPER --failing-calls TOOL
+  pause_test.py --program CALCULATOR --helper HELPER --release VERSION --failing-calls TOOL
       --other-release-helper HELPER --configured-helper-dir FOLDER
       [--failing-setenv PRELOAD]
 """
@@ -196,7 +196,9 @@ class PauseHelper(unittest.TestCase):
     def test_the_helper_pauses_only_for_its_own_release(self):
         # (what the calculator hands over, the status, what standard error says)
         cases = [
-            ("1.0.0-of-another-release,,read", REFUSED, b""),  # it says so itself
+            (ARGS.release + ",,read", 0, b""),
+            (ARGS.release + ",,failed", 0, b""),
+            (ARGS.release + "-of-another-release,,read", REFUSED, b""),  # it says so itself
             ("", REFUSED, OTHER_RELEASE),  # a calculator that names no release
             ("5", REFUSED, OTHER_RELEASE),
         ]
@@ -205,7 +207,7 @@ class PauseHelper(unittest.TestCase):
                 env = dict(self.scratch.env, COMPLEX_POWER_LIFELINE=value)
                 result = self.scratch.run([ARGS.helper], b"x", env=env)
                 self.assertEqual(result.returncode, status, result.stderr)
-                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stdout, PAUSE + b"\n" if status == 0 else b"")
                 self.assertEqual(result.stderr, error)
 
     def test_a_helper_at_the_configured_place_never_runs(self):
@@ -287,8 +289,8 @@ class PauseHelper(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for option in ("--program", "--helper", "--failing-calls", "--other-release-helper",
-                   "--configured-helper-dir"):
+    for option in ("--program", "--helper", "--release", "--failing-calls",
+                   "--other-release-helper", "--configured-helper-dir"):
         parser.add_argument(option, required=True)
     parser.add_argument("--failing-setenv")
     ARGS, rest = parser.parse_known_args()
