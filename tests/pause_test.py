@@ -177,8 +177,11 @@ class PauseHelper(unittest.TestCase):
         self.assertTrue(result.stdout.endswith(PAUSE + b"\n"), result.stdout)
 
     def test_a_shell_that_cannot_start_is_told(self):
-        # As under `ulimit -u 1` for an ordinary user: no process can be made.
-        result = self.scratch.run([ARGS.failing_calls, "processes", ARGS.program])
+        # As under `ulimit -u 1` for an ordinary user: no process can be made
+        # (nor the thread that LeakSanitizer's check at exit needs).
+        options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        env = dict(self.scratch.env, ASAN_OPTIONS=options)
+        result = self.scratch.run([ARGS.failing_calls, "processes", ARGS.program], env=env)
         if result.returncode == 125:
             self.skipTest(result.stderr.decode(errors="replace"))
         self.assert_no_pause(result, NOT_STARTED + b" (Resource temporarily unavailable).\n")
