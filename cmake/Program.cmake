@@ -37,8 +37,10 @@ if(WIN32)
 else()
   # The program in bin, its pause helper in a libexec folder of its own. The
   # program finds the helper by the path from bin to that folder, as the
-  # install lays them out (so a moved install works), and failing that at
-  # the configured place.
+  # install lays them out (so a moved install works), and nowhere else, so
+  # that it never runs the helper of another install. The helper's folder
+  # as CMAKE_INSTALL_LIBEXECDIR names it (relative to the prefix, or
+  # absolute), and in full.
   set(COMPLEX_POWER_HELPER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/complex-power)
   set(COMPLEX_POWER_FULL_HELPER_DIR ${CMAKE_INSTALL_FULL_LIBEXECDIR}/complex-power)
   file(RELATIVE_PATH COMPLEX_POWER_HELPER_FROM_BIN
@@ -59,12 +61,14 @@ else()
   add_library(complex_power_posix_support STATIC src/terminal_charset.cpp src/lifeline.cpp
     src/terminal_mode.cpp)
   add_executable(complex_power_calculator src/main.cpp src/platform_posix.cpp
-    src/run_pause_posix.cpp)
+    src/run_pause_posix.cpp src/pause_helper_path.cpp)
   set(platform_header platform_posix.hpp)
+  # The helper pauses only for a calculator of its own release.
   target_compile_definitions(complex_power_calculator PRIVATE
     COMPLEX_POWER_HELPER_FROM_BIN="${COMPLEX_POWER_HELPER_FROM_BIN}"
-    COMPLEX_POWER_HELPER_DIR="${COMPLEX_POWER_FULL_HELPER_DIR}")
+    COMPLEX_POWER_RELEASE="${PROJECT_VERSION}")
   add_executable(complex_power_pause src/pause_helper.cpp)
+  target_compile_definitions(complex_power_pause PRIVATE COMPLEX_POWER_RELEASE="${PROJECT_VERSION}")
   target_include_directories(complex_power_pause PRIVATE ${PROJECT_SOURCE_DIR}/src)
   # The helper starts at every pause: plain C library calls, no exceptions,
   # and so no C++ run time to load.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -13,10 +14,24 @@ namespace cpower {
 
 namespace {
 
-// Moves `fd` to a number above the standard streams' (with close-on-exec
-// set), closing the old one: with a standard stream closed, the pipe would
-// take its number, and the helper would take the lifeline for its input
-// or its output. Returns the new number, or -1.
+constexpr std::string_view kInputRead = "read";
+constexpr std::string_view kInputFailed = "failed";
+
+// The read end named in the variable, or -1 where it names no pipe above
+// the standard streams.
+int lifeline_named(std::string_view number) {
+  int fd = -1;
+  const char* end = number.data() + number.size();
+  struct stat status = {};
+  if (number.empty() || std::from_chars(number.data(), end, fd).ptr != end || fd <= STDERR_FILENO ||
+      fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 int above_standard_streams(int fd) {
   if (fd > STDERR_FILENO) {
     return fd;
@@ -26,47 +41,62 @@ int above_standard_streams(int fd) {
   return moved;
 }
 
-}  // namespace
-
-int hand_out_lifeline() {
-  // Whatever the calculator inherited names no pipe of its own.
-  setenv(kLifelineVariable, "", 1);
+bool hand_out_lifeline(std::string_view release, bool input_failed, int& write_end) {
+  write_end = -1;
   std::array<int, 2> ends{};
-  if (pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-    return -1;
-  }
-  for (int& end : ends) {
-    end = above_standard_streams(end);
-  }
-  // The write end closes on exec, so that neither the shell nor the helper
-  // holds it; the read end is passed on.
-  if (ends[0] < 0 || ends[1] < 0 || fcntl(ends[0], F_SETFD, 0) != 0) {
-    for (const int end : ends) {
-      if (end >= 0) {
-        close(end);
-      }
+  if (pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
+    for (int& end : ends) {
+      end = above_standard_streams(end);
     }
-    return -1;
+    // The write end closes on exec, so that neither the shell nor the
+    // helper holds it; the read end is passed on.
+    if (ends[0] < 0 || ends[1] < 0 || fcntl(ends[0], F_SETFD, 0) != 0) {
+      for (const int end : ends) {
+        if (end >= 0) {
+          close(end);
+        }
+      }
+    } else {
+      write_end = ends[1];
+    }
   }
-  std::array<char, 16> number{};
-  *std::to_chars(number.data(), number.data() + number.size() - 1, ends[0]).ptr = '\0';
-  setenv(kLifelineVariable, number.data(), 1);
-  return ends[1];
+  // RELEASE,FD,INPUT, with no FD where there is no pipe. Whatever the
+  // calculator inherited is replaced, so that it never names a pipe or a
+  // release of someone else's.
+  constexpr std::size_t kMostOfTheRest = 32;
+  std::array<char, 64> value{};
+  if (release.size() > value.size() - kMostOfTheRest) {
+    return false;
+  }
+  char* next = std::copy(release.begin(), release.end(), value.data());
+  *next++ = ',';
+  if (write_end >= 0) {
+    next = std::to_chars(next, next + 16, ends[0]).ptr;
+  }
+  *next++ = ',';
+  const std::string_view input = input_failed ? kInputFailed : kInputRead;
+  *std::copy(input.begin(), input.end(), next) = '\0';
+  return setenv(kLifelineVariable, value.data(), 1) == 0;
 }
 
-int inherited_lifeline() {
+HandedOver handed_over() {
+  HandedOver handed;
   const char* value = std::getenv(kLifelineVariable);
   if (value == nullptr) {
-    return -1;
+    return handed;
   }
-  int fd = -1;
-  const char* end = value + std::strlen(value);
-  struct stat status = {};
-  if (std::from_chars(value, end, fd).ptr != end || fd <= STDERR_FILENO ||
-      fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) {
-    return -1;
+  handed.by_a_calculator = true;
+  const std::string_view text(value);
+  const std::size_t first = text.find(',');
+  const std::size_t second = first == std::string_view::npos ? first : text.find(',', first + 1);
+  if (second == std::string_view::npos) {
+    return handed;  // a calculator that names no release: no lifeline of this form either
   }
-  return fd;
+  handed.with_a_release = true;
+  handed.release = text.substr(0, first);
+  handed.lifeline = lifeline_named(text.substr(first + 1, second - first - 1));
+  handed.input_failed = text.substr(second + 1) == kInputFailed;
+  return handed;
 }
 
 }  // namespace cpower

@@ -9,6 +9,8 @@
 // defaults; run by itself, it holds the mode itself. It ends with the
 // calculator, however that ends, and takes no key typed after that. On
 // other input it reads one byte, returning at once at the end of input.
+// It reads nothing where its calculator's input has already failed, and
+// pauses for no calculator of another release.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -207,39 +209,56 @@ Wait take_one_key(int fd, Calculator& calculator) {
   return key.last == Wait::calculator_ended ? Wait::calculator_ended : Wait::byte;
 }
 
-// Writes the request, converted for the screen when `fd` is a terminal, as
-// the calculator converts its own texts: as the calculator hands it over,
-// or, run by itself, converted here.
-void write_request(int fd) {
-  constexpr std::string_view request = cpower::texts::press_any_key.view();
-  if (isatty(fd) == 0) {
-    write_all(fd, request.data(), request.size());
+// Writes `text` to `fd`, converted for the screen when `fd` is a terminal,
+// as the calculator converts its own texts.
+void write_shown(int fd, std::string_view text) {
+  constexpr std::size_t kLongest = 128;
+  if (isatty(fd) == 0 || text.size() > kLongest) {
+    write_all(fd, text.data(), text.size());
     return;
   }
-  if (const char* handed_over = std::getenv(cpower::kRequestVariable)) {
+  std::array<char, kLongest * cpower::TerminalCharset::kMaxForm> shown{};
+  const std::size_t size = cpower::TerminalCharset::of_user_locale().convert(text, shown.data());
+  write_all(fd, shown.data(), size);
+}
+
+// Writes the request: on a terminal as the calculator hands it over, or,
+// run by itself, converted here.
+void write_request(int fd) {
+  if (const char* handed_over = std::getenv(cpower::kRequestVariable);
+      handed_over != nullptr && isatty(fd) != 0) {
     write_all(fd, handed_over, std::strlen(handed_over));
     return;
   }
-  std::array<char, request.size() * cpower::TerminalCharset::kMaxForm> shown{};
-  const std::size_t size = cpower::TerminalCharset::of_user_locale().convert(request, shown.data());
-  write_all(fd, shown.data(), size);
+  write_shown(fd, cpower::texts::press_any_key.view());
 }
 
 }  // namespace
 
 int main() {
-  // A calculator names its lifeline, if only by an empty name.
+  // Only a calculator of this release: another may tell what this one
+  // cannot read, and the two would own the terminal as they each see it.
+  // A calculator that names its release says itself why there is no pause.
+  const cpower::HandedOver handed = cpower::handed_over();
+  if (handed.by_a_calculator && handed.release != COMPLEX_POWER_RELEASE) {
+    if (!handed.with_a_release) {
+      write_shown(STDERR_FILENO, cpower::texts::pause_of_another_release.view());
+    }
+    return cpower::kRefusedStatus;
+  }
+  // A calculator always hands something over.
   std::optional<cpower::OneKeyMode> own_mode;
-  if (std::getenv(cpower::kLifelineVariable) == nullptr) {
+  if (!handed.by_a_calculator) {
     own_mode.emplace(-1, nullptr);
   }
   Calculator calculator;
-  calculator.lifeline = cpower::inherited_lifeline();
+  calculator.lifeline = handed.lifeline;
   // On a terminal, a calculator tells when its keys may be taken.
   calculator.keys_may_be_taken = calculator.lifeline < 0 || isatty(STDIN_FILENO) == 0;
   write_request(STDOUT_FILENO);
 
-  if (take_one_key(STDIN_FILENO, calculator) == Wait::calculator_ended) {
+  // An input that has already failed is not waited on.
+  if (!handed.input_failed && take_one_key(STDIN_FILENO, calculator) == Wait::calculator_ended) {
     // The screen is the shell's again: no line end on it.
     if (calculator.told_any) {
       cpower::put_back_what_was_told(calculator.told);

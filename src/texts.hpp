@@ -104,8 +104,12 @@ inline constexpr auto pause_not_found =
 // ... or it could not be started; then the system's reason, in
 // parentheses, and ".\n".
 inline constexpr auto pause_not_started = cp866("Ошибка: не удалось запустить паузу");
-// ... or there was no memory left to look for it.
+// ... or there was no memory left to look for it, or to tell it what it
+// must know.
 inline constexpr auto pause_without_memory = cp866("Ошибка: не хватило памяти, паузы не будет.\n");
+// ... or the helper beside the program is of another release, and refused.
+inline constexpr auto pause_of_another_release =
+    cp866("Ошибка: программа pause от другой версии калькулятора, паузы не будет.\n");
 
 // The pause helper's request to press a key.
 inline constexpr auto press_any_key = cp866("Для продолжения нажмите любую клавишу . . . ");

@@ -1,7 +1,7 @@
 // Runs the built calculator as a user's script would, with piped input, and
 // compares the bytes it writes with the table below.
 //
-//   e2e_tests [--windows] [--no-own-pause] [gtest options] -- COMMAND [ARGS...]
+//   e2e_tests [--windows] [gtest options] -- COMMAND [ARGS...]
 //
 // The expected texts are written in UTF-8 and turned into code page 866 by
 // iconv, apart from the program's own conversion. "{pause}" stands for what
@@ -46,7 +46,6 @@ constexpr bool kSanitized = false;
 
 struct Options {
   bool windows = false;
-  bool no_own_pause = false;  // the program is where its helper cannot be found
   std::vector<std::string> command;
 };
 Options options;
@@ -646,7 +645,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FromAShell, testing::ValuesIn(kShellCases),
                          });
 
 // Where the helper cannot be found, no other "pause" runs: PATH finds none,
-// and one line says so.
+// and one line says so (the shell that finds none was started).
 void expect_no_foreign_pause(const RunResult& result, bool own_pause_found) {
   EXPECT_EQ(result.output.find("the wrong pause"), std::string::npos) << result.output;
   EXPECT_EQ(result.status, 0);
@@ -655,9 +654,12 @@ void expect_no_foreign_pause(const RunResult& result, bool own_pause_found) {
   if (own_pause_found) {
     EXPECT_EQ(result.output,
               to_cp866(PROMPTS) + pause_output_of_helper() + to_cp866(RESULT("-7", "24")));
+    EXPECT_EQ(result.error, "");
   } else {
     EXPECT_EQ(result.output, to_cp866(PROMPTS RESULT("-7", "24")));
     EXPECT_EQ(result.error.substr(0, message.size()), message) << result.error;
+    EXPECT_EQ(result.error.find(to_cp866("не удалось запустить паузу")), std::string::npos)
+        << result.error;
   }
 }
 
@@ -666,13 +668,12 @@ TEST(Pause, NeverAForeignOne) {
     GTEST_SKIP() << "the command interpreter's own pause";
   }
   const Scratch scratch;
-  // As run: the helper is found, or, where the program lies in a folder that
-  // cannot stand on PATH (--no-own-pause), it is not.
-  expect_no_foreign_pause(run(options.command, "3 4 2", scratch.folder(), scratch.path()),
-                          !options.no_own_pause);
+  // As run: the helper is found beside the program, also where its folder
+  // cannot stand on PATH by its name.
+  expect_no_foreign_pause(run(options.command, "3 4 2", scratch.folder(), scratch.path()), true);
 
-  // Where /proc is hidden, the program's folder cannot be read: the helper
-  // is looked for where it was configured to be installed.
+  // Where /proc is hidden, the program's folder cannot be read: no helper
+  // is found, not even one where the install was configured to put it.
   if (geteuid() != 0) {
     GTEST_SKIP() << "hiding /proc takes root";
   }
@@ -686,8 +687,7 @@ TEST(Pause, NeverAForeignOne) {
   if (result.error.starts_with("unshare:") || result.error.starts_with("mount:")) {
     GTEST_SKIP() << "no mount namespace here: " << result.error;
   }
-  const bool installed_helper = result.output.find(pause_output_of_helper()) != std::string::npos;
-  expect_no_foreign_pause(result, installed_helper);
+  expect_no_foreign_pause(result, false);
 }
 
 // A number of a few hundred million digits takes no more memory than a
@@ -719,8 +719,6 @@ int main(int argc, char** argv) {
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--windows") == 0) {
       options.windows = true;
-    } else if (std::strcmp(argv[i], "--no-own-pause") == 0) {
-      options.no_own_pause = true;
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -730,9 +728,7 @@ int main(int argc, char** argv) {
     options.command.emplace_back(argv[i]);
   }
   if (options.command.empty()) {
-    std::fprintf(stderr,
-                 "usage: %s [--windows] [--no-own-pause] [gtest options] -- COMMAND [ARGS...]\n",
-                 argv[0]);
+    std::fprintf(stderr, "usage: %s [--windows] [gtest options] -- COMMAND [ARGS...]\n", argv[0]);
     return 2;
   }
   return RUN_ALL_TESTS();

@@ -32,16 +32,16 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "the installed program fails the end-to-end table")
 endif()
 
-# A prefix whose name holds ':' cannot stand on PATH: no pause then, and
-# never another one.
+# A prefix whose name holds ':' cannot stand on PATH by its name: the
+# program still runs its own pause, and never another one.
 set(colon_prefix "${PREFIX}:colon")
 file(REMOVE_RECURSE ${colon_prefix})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${colon_prefix}
   COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
-execute_process(COMMAND ${E2E} --no-own-pause --gtest_filter=Pause.* -- ${colon_prefix}/bin/complex-power
+execute_process(COMMAND ${E2E} --gtest_filter=Pause.* -- ${colon_prefix}/bin/complex-power
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "a program installed where PATH cannot name its folder ran a pause")
+  message(FATAL_ERROR "a program installed where PATH cannot name its folder ran no pause of its own")
 endif()
 
 execute_process(

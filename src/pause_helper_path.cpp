@@ -1,0 +1,193 @@
+#include "pause_helper_path.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "lifeline.hpp"
+#include "texts.hpp"
+
+namespace cpower {
+
+namespace {
+
+// Text on the heap, made without exceptions: where memory runs out, the
+// pause is skipped, and the run still ends as its result says.
+class HeapText {
+ public:
+  HeapText() = default;
+  ~HeapText() { std::free(data_); }  // NOLINT(cppcoreguidelines-no-malloc)
+  HeapText(const HeapText&) = delete;
+  HeapText& operator=(const HeapText&) = delete;
+  HeapText(HeapText&&) = delete;
+  HeapText& operator=(HeapText&&) = delete;
+
+  // Room for `capacity` characters and the terminating null; false where
+  // memory ran out.
+  bool reserve(std::size_t capacity) {
+    if (capacity < capacity_) {
+      return true;
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
+    auto* grown = static_cast<char*>(std::realloc(data_, capacity + 1));
+    if (grown == nullptr) {
+      return false;
+    }
+    data_ = grown;
+    capacity_ = capacity + 1;
+    return true;
+  }
+  bool append(std::string_view text) {
+    if (!reserve(size_ + text.size())) {
+      return false;
+    }
+    std::memcpy(data_ + size_, text.data(), text.size());
+    resize(size_ + text.size());
+    return true;
+  }
+  // Cuts the text to `size` characters, within the room reserved.
+  void resize(std::size_t size) {
+    size_ = size;
+    data_[size_] = '\0';
+  }
+
+  [[nodiscard]] char* data() { return data_; }
+  [[nodiscard]] const char* c_str() const { return data_; }
+  [[nodiscard]] std::string_view view() const { return {data_, size_}; }
+  [[nodiscard]] std::size_t capacity() const { return capacity_ == 0 ? 0 : capacity_ - 1; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The folder of the running program, from /proc/self/exe rather than
+// argv[0], which the caller chooses; empty when it cannot be read. False
+// where memory ran out.
+bool find_own_folder(HeapText& folder) {
+  for (std::size_t room = 256;; room *= 2) {  // no fixed limit: the link may be longer
+    if (!folder.reserve(room)) {
+      return false;
+    }
+    const ssize_t length = readlink("/proc/self/exe", folder.data(), folder.capacity());
+    if (length < 0) {
+      folder.resize(0);
+      return true;
+    }
+    if (static_cast<std::size_t>(length) < folder.capacity()) {
+      folder.resize(static_cast<std::size_t>(length));
+      const std::size_t slash = folder.view().rfind('/');
+      folder.resize(slash == std::string_view::npos ? 0 : slash);
+      return true;
+    }
+  }
+}
+
+// A folder can stand on PATH by its name when that is absolute and holds
+// neither ':', which would split it, nor '%', which dash reads as the
+// start of an option ("/bin%builtin").
+bool can_stand_on_path(std::string_view folder) {
+  return !folder.empty() && folder.front() == '/' &&
+         folder.find_first_of(":%") == std::string_view::npos;
+}
+
+// A name for `folder` that can stand on PATH: "/proc/self/fd/N", where N is
+// a descriptor of the folder that the shell inherits, and whose /proc/self
+// is the shell's own. Empty where no descriptor is left.
+using FolderName = std::array<char, 32>;
+std::string_view name_by_descriptor(const char* folder, FolderName& name) {
+  const int fd = above_standard_streams(open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (fd < 0 || fcntl(fd, F_SETFD, 0) != 0) {
+    if (fd >= 0) {
+      close(fd);
+    }
+    return {};
+  }
+  constexpr std::string_view kPrefix = "/proc/self/fd/";
+  char* end = std::copy(kPrefix.begin(), kPrefix.end(), name.data());
+  end = std::to_chars(end, name.data() + name.size(), fd).ptr;
+  return {name.data(), static_cast<std::size_t>(end - name.data())};
+}
+
+// PATH with `folder` first: the rest as it was, or the shell's default
+// search path where PATH is not set at all. False where memory ran out.
+bool put_first_on_path(std::string_view folder) {
+  HeapText search_path;
+  if (!search_path.append(folder)) {
+    return false;
+  }
+  const char* path = std::getenv("PATH");
+  if (path != nullptr) {
+    if (*path != '\0' && (!search_path.append(":") || !search_path.append(path))) {
+      return false;
+    }
+  } else if (const std::size_t size = confstr(_CS_PATH, nullptr, 0); size > 1) {
+    const std::size_t start = search_path.view().size() + 1;
+    if (!search_path.append(":") || !search_path.reserve(start + size)) {
+      return false;
+    }
+    confstr(_CS_PATH, search_path.data() + start, size);
+    search_path.resize(start + size - 1);
+  }
+  // An empty PATH would stand for the current folder: nothing is added then.
+  return setenv("PATH", search_path.c_str(), 1) == 0;
+}
+
+enum class Found : std::uint8_t { helper, none, no_memory };
+
+// Puts our helper's folder first on PATH, where there is one.
+Found find_own_pause() {
+  HeapText folder;
+  if (!find_own_folder(folder)) {
+    return Found::no_memory;
+  }
+  if (folder.view().empty()) {
+    return Found::none;
+  }
+  const std::size_t folder_size =
+      folder.view().size() + 1 + std::strlen(COMPLEX_POWER_HELPER_FROM_BIN);
+  if (!folder.append("/" COMPLEX_POWER_HELPER_FROM_BIN "/pause")) {
+    return Found::no_memory;
+  }
+  if (access(folder.c_str(), X_OK) != 0) {
+    return Found::none;
+  }
+  folder.resize(folder_size);
+  FolderName by_descriptor{};
+  const std::string_view name = can_stand_on_path(folder.view())
+                                    ? folder.view()
+                                    : name_by_descriptor(folder.c_str(), by_descriptor);
+  if (name.empty()) {
+    return Found::none;
+  }
+  return put_first_on_path(name) ? Found::helper : Found::no_memory;
+}
+
+}  // namespace
+
+bool put_own_pause_first_on_path(Screen& screen) {
+  Found found = find_own_pause();
+  // Rather no pause than someone else's: nothing is found in a folder that
+  // does not exist (Debian keeps /nonexistent from existing).
+  if (found == Found::none && setenv("PATH", "/nonexistent", 1) != 0) {
+    found = Found::no_memory;
+  }
+  if (found == Found::no_memory) {
+    screen.error_line({texts::pause_without_memory.view()});
+    return false;
+  }
+  if (found == Found::none) {
+    screen.error_line({texts::pause_not_found.view()});
+  }
+  return true;
+}
+
+}  // namespace cpower
