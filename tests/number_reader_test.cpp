@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "byte_source.hpp"
-#include "cookie_stream.hpp"
 #include "reader_cases.hpp"
+#include "test_system.hpp"  // the system's, as CMake chooses
 
 namespace {
 
@@ -85,7 +85,7 @@ class Input {
   // What is left for whoever reads the input next.
   std::string rest() {
     if (file_ == nullptr) {
-      return std::string(source_->window());
+      return std::string(source_->unread());
     }
     std::string rest;
     for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
@@ -241,6 +241,9 @@ TEST(NumberReader, TakesAByteOrderMarkAtTheStartForTheEncoding) {
 }
 
 TEST(NumberReader, ReportsAReadErrorWhereverItComes) {
+  if (const char* reason = cpower::test_system::kNoFailingReads) {
+    GTEST_SKIP() << reason;
+  }
   const struct {
     const char* what;
     std::string input;
@@ -313,6 +316,20 @@ TEST(NumberReader, TellsWhereAReadStopped) {
   EXPECT_EQ(read.stopped_at, ',');
 }
 
+TEST(NumberReader, TellsOfAByteOrderMarkThatBreaksOffAtItsFirstByte) {
+  for (const Path path : kPaths) {
+    for (const std::string input : {"\xEF,5", "\xEF\xBB,5", "\xFE,5", "\xFF,5"}) {
+      SCOPED_TRACE(testing::Message() << name_of(path) << ", " << input);
+      Input in(path, input);
+      double value = kUntouched;
+      const ReadResult read = NumberReader(in.source()).read_double(value);
+      EXPECT_EQ(read.status, ReadStatus::not_a_number);
+      EXPECT_EQ(read.stopped_at, static_cast<unsigned char>(input.front()));
+      EXPECT_EQ(in.rest(), ",5");
+    }
+  }
+}
+
 // A C stream of a head, `count` copies of `fill` and a tail, made piece by
 // piece, without ever holding the whole text, so that a billion digits take
 // seconds.
@@ -370,8 +387,12 @@ TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
       {"a billion zeros after the point, a billion up", "0.", '0', "15e1000000401 7",
        ReadStatus::ok, 1.5, kBillion + 400},
   };
+  const char* const no_billions = cpower::test_system::kNoBillionBytes;
   for (const LongCase& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.count > kMillion && no_billions != nullptr) {
+      continue;
+    }
     // The C stream's long runs of digits are taken across many refills of
     // its buffer.
     Input input(lazy_c_stream(c.head, c.fill, c.count, c.tail));
@@ -387,6 +408,9 @@ TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
       EXPECT_EQ(value, c.value);
       EXPECT_EQ(in_memory.rest(), " 7");
     }
+  }
+  if (no_billions != nullptr) {
+    GTEST_SKIP() << "the rows of a billion digits: " << no_billions;
   }
 }
 
@@ -404,8 +428,8 @@ TEST(ReadInt, TakesAnyRunOfDigitsInBoundedMemory) {
   EXPECT_EQ(too_long.rest(), " 7");
 }
 
-// The lengths of run that end on every side of the blocks that runs are
-// taken in (8 and 16 bytes) and of the C stream's buffer (64 KiB).
+// Lengths of run: short ones, and those that end on every side of the C
+// stream's buffer (64 KiB) and cross it.
 constexpr std::array<std::size_t, 14> kRunLengths = {0,  1,  7,    8,     9,     15,    16,
                                                      17, 33, 4095, 65535, 65536, 65537, 200'000};
 // What a run may stop at: bytes next to the digits in ASCII, and bytes
