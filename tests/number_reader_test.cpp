@@ -356,18 +356,37 @@ std::FILE* lazy_c_stream(std::string head, char fill, std::size_t count, std::st
 
 constexpr std::size_t kMillion = 1'000'000;
 
+// A number of many digits, in the order of the text it stands for.
+struct LongCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
+  const char* what;
+  const char* head;
+  char fill;
+  const char* tail;
+  ReadStatus result;
+  double value;
+  std::size_t count = kMillion;  // of the fill
+};
+
+// Reads `c` from a C stream, whose long runs of digits are taken across
+// many refills of its buffer, and up to a million digits from memory too.
+void expect_long_read(const LongCase& c) {
+  SCOPED_TRACE(c.what);
+  Input input(lazy_c_stream(c.head, c.fill, c.count, c.tail));
+  double value = kUntouched;
+  EXPECT_EQ(NumberReader(input.source()).read_double(value).status, c.result);
+  EXPECT_EQ(value, c.value);
+  EXPECT_EQ(input.rest(), " 7");
+  if (c.count <= kMillion) {
+    SCOPED_TRACE("memory");
+    Input in_memory(Path::memory, c.head + std::string(c.count, c.fill) + c.tail);
+    value = kUntouched;
+    EXPECT_EQ(NumberReader(in_memory.source()).read_double(value).status, c.result);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(in_memory.rest(), " 7");
+  }
+}
+
 TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
-  // In the order of the text it stands for.
-  struct LongCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
-    const char* what;
-    const char* head;
-    char fill;
-    const char* tail;
-    ReadStatus result;
-    double value;
-    std::size_t count = kMillion;  // of the fill
-  };
-  constexpr std::size_t kBillion = 1'000'000'000;
   // 2^53 + 1 lies halfway between the doubles 2^53 and 2^53 + 2.
   const LongCase cases[] = {
       {"halfway, then a nonzero digit far on", "9007199254740993.", '0', "1 7", ReadStatus::ok,
@@ -380,37 +399,27 @@ TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
       {"an exponent beyond any range", "1e", '9', " 7", ReadStatus::out_of_range, kUntouched},
       {"underflow", "1e-", '9', " 7", ReadStatus::out_of_range, kUntouched},
       {"zero with a huge exponent", "0.", '0', "e99999999999999999999 7", ReadStatus::ok, 0.0},
-      // An exponent beyond a billion, and a point as far away the other way:
-      // only their sum counts.
+  };
+  for (const LongCase& c : cases) {
+    expect_long_read(c);
+  }
+}
+
+TEST(ReadDouble, RoundsABillionDigitsInBoundedMemory) {
+  if (const char* reason = cpower::test_system::kNoBillionBytes) {
+    GTEST_SKIP() << reason;
+  }
+  // An exponent beyond a billion, and a point as far away the other way:
+  // only their sum counts.
+  constexpr std::size_t kBillion = 1'000'000'000;
+  const LongCase cases[] = {
       {"a billion dropped digits, a billion down", "1", '0', "e-1000000005 7", ReadStatus::ok, 1e5,
        kBillion + 10},
       {"a billion zeros after the point, a billion up", "0.", '0', "15e1000000401 7",
        ReadStatus::ok, 1.5, kBillion + 400},
   };
-  const char* const no_billions = cpower::test_system::kNoBillionBytes;
   for (const LongCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.count > kMillion && no_billions != nullptr) {
-      continue;
-    }
-    // The C stream's long runs of digits are taken across many refills of
-    // its buffer.
-    Input input(lazy_c_stream(c.head, c.fill, c.count, c.tail));
-    double value = kUntouched;
-    EXPECT_EQ(NumberReader(input.source()).read_double(value).status, c.result);
-    EXPECT_EQ(value, c.value);
-    EXPECT_EQ(input.rest(), " 7");
-    if (c.count <= kMillion) {
-      SCOPED_TRACE("memory");
-      Input in_memory(Path::memory, c.head + std::string(c.count, c.fill) + c.tail);
-      value = kUntouched;
-      EXPECT_EQ(NumberReader(in_memory.source()).read_double(value).status, c.result);
-      EXPECT_EQ(value, c.value);
-      EXPECT_EQ(in_memory.rest(), " 7");
-    }
-  }
-  if (no_billions != nullptr) {
-    GTEST_SKIP() << "the rows of a billion digits: " << no_billions;
+    expect_long_read(c);
   }
 }
 
