@@ -59,11 +59,11 @@ template <typename Power>
 // to 1.7 times on the development machine (their stores to the stack and
 // loads from their tables 4 KiB apart look alike to the processor), and
 // the kernel's with it; the system puts the stack anywhere in its page, so
-// that fresh processes measured different things, and a few places a
-// sample (eight, 512 bytes apart, once) share one address mod 512 and
-// measured a slow subset. The table runs with the stack moved down by each
-// multiple of 16 bytes up to a page instead: every place that the ABI's
-// alignment allows, whichever the process starts at.
+// that fresh processes measured different things. The table runs with the
+// stack moved down by each multiple of 16 bytes up to a page instead:
+// every place that the ABI's alignment allows, whichever the process
+// starts at. (A few places measure a subset: eight 512 bytes apart share
+// one address mod 512, and were a slow one.)
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kStackAlignment = 16;
 constexpr std::size_t kStackPlaces = kPage / kStackAlignment;

@@ -61,11 +61,11 @@ double integer_power(double base, std::int32_t n) { return power(base, n); }
 // sqrt(2)*DBL_MAX and both parts would still fit (1.431e154 + 5.928e153i
 // squared). Where R is finite nothing more is lost: |X| and |Y| are at most
 // R.
-// Special cases: n == 0 gives (1, +-0), the sign of zero being that of
-// phi, where x and y are numbers; a NaN in either makes phi, Phi and so
-// both parts NaN, whatever n;
-// 0 + 0i to a negative power gives (inf, NaN) since R = inf and Phi = 0;
-// an overflowing R gives +-inf or NaN (inf * 0) parts.
+// Special cases: a NaN in x or y makes phi, Phi and so both parts NaN,
+// whatever n; otherwise n == 0 gives (1, +-0), the sign of zero being that
+// of phi. +0 +-0i to a negative power gives (inf, NaN) since R = inf and
+// Phi = +-0 (and -0 +-0i, whose phi is +-pi, infinite parts); an
+// overflowing R gives +-inf or NaN (inf * 0) parts.
 // Accuracy: Phi = n*phi carries |n| times the rounding error of phi, so the
 // absolute error of the angle grows like |n| ulp(pi); parts that should be
 // exactly zero come out as residues of order R*1e-16.
