@@ -62,8 +62,8 @@ template <typename Power>
 // that fresh processes measured different things. The table runs with the
 // stack moved down by each multiple of 16 bytes up to a page instead:
 // every place that the ABI's alignment allows, whichever the process
-// starts at. (A few places measure a subset: eight 512 bytes apart share
-// one address mod 512, and were a slow one.)
+// starts at, and not a sample of them (eight places 512 bytes apart share
+// one address mod 512).
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kStackAlignment = 16;
 constexpr std::size_t kStackPlaces = kPage / kStackAlignment;
