@@ -30,7 +30,7 @@ bool ByteSource::refill() {
     return false;
   }
   forget_c_library_error();
-  return hold(unlocked_stdio::getc(file_));
+  return hold(unlocked_stdio::get_byte(file_));
 }
 
 bool ByteSource::hold(int c) {
@@ -67,8 +67,8 @@ std::int64_t ByteSource::take_while(Fits fits) {
   // The byte looked at fits; the rest come straight from the stream.
   std::int64_t count = 1;
   forget_c_library_error();
-  int c = unlocked_stdio::getc(file_);
-  for (; c != EOF && fits(static_cast<char>(c)); c = unlocked_stdio::getc(file_)) {
+  int c = unlocked_stdio::get_byte(file_);
+  for (; c != EOF && fits(static_cast<char>(c)); c = unlocked_stdio::get_byte(file_)) {
     ++count;
   }
   hold(c);

@@ -8,6 +8,6 @@ namespace cpower::unlocked_stdio {
 inline void lock(std::FILE* file) { flockfile(file); }
 inline void unlock(std::FILE* file) { funlockfile(file); }
 // Only while the stream is locked.
-inline int getc(std::FILE* file) { return getc_unlocked(file); }
+inline int get_byte(std::FILE* file) { return getc_unlocked(file); }
 
 }  // namespace cpower::unlocked_stdio
