@@ -4,8 +4,7 @@
 // Google Benchmark's own report (--benchmark_format, --benchmark_color) it
 // prints the ratios, each of two measurements of this run (the medians
 // where repetitions are asked for). Each iteration runs the table once with
-// the stack at each of eight places in its page, the same in every process
-// (see run_at_each_stack_place):
+// the stack at each 16-byte place in its page (see run_at_each_stack_place):
 //
 //   complex_power_bench --benchmark_repetitions=9
 //     --benchmark_enable_random_interleaving=true
@@ -37,8 +36,7 @@ const std::vector<Input>& table(const std::string& band) {
 
 // The floor: complex_power's own libm calls and its two last products, on
 // the same arguments, with the modulus for R and no powering. Not inlined,
-// so that it is called as complex_power is, and built as complex_power.cpp
-// is (see CMakeLists.txt).
+// so that it is called as complex_power is.
 [[gnu::noinline]] std::pair<double, double> libm_calls(double x, double y, std::int32_t n) {
   const double phi = std::atan2(y, x);
   const double r = std::hypot(x, y);
@@ -62,24 +60,26 @@ template <typename Power>
 // loads from their tables 4 KiB apart look alike to the processor), and
 // the kernel's with it; the system puts the stack anywhere in its page, so
 // that fresh processes measured different things. The table runs with the
-// stack at each of eight places in its page instead, the same ones in every
-// process.
-constexpr std::uintptr_t kPage = 4096;
-constexpr std::uintptr_t kStackPlaces = 8;
+// stack moved down by each multiple of 16 bytes up to a page instead:
+// every place that the ABI's alignment allows, whichever the process
+// starts at, and not a sample of them (eight places 512 bytes apart share
+// one address mod 512).
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kStackAlignment = 16;
+constexpr std::size_t kStackPlaces = kPage / kStackAlignment;
 
 template <typename Power>
-[[gnu::noinline]] void run_with_stack_at(std::uintptr_t place, const std::vector<Input>& inputs,
-                                         Power power) {
-  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  auto* pad = static_cast<volatile char*>(alloca(((here - place) % kPage) + 64));
+[[gnu::noinline]] void run_with_stack_lower_by(std::size_t bytes, const std::vector<Input>& inputs,
+                                               Power power) {
+  auto* pad = static_cast<volatile char*>(alloca(bytes + kStackAlignment));
   pad[0] = 0;
   run_table(inputs, power);
 }
 
 template <typename Power>
 void run_at_each_stack_place(const std::vector<Input>& inputs, Power power) {
-  for (std::uintptr_t place = 0; place < kPage; place += kPage / kStackPlaces) {
-    run_with_stack_at(place, inputs, power);
+  for (std::size_t place = 0; place < kStackPlaces; ++place) {
+    run_with_stack_lower_by(place * kStackAlignment, inputs, power);
   }
 }
 

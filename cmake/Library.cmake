@@ -7,10 +7,6 @@ target_include_directories(complex_power PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(complex_power PUBLIC cxx_std_11)
-# complex_power's two last products stay apart: vectorised, they would
-# load both results of sincos at once, which waits for both its stores.
-set_source_files_properties(src/complex_power.cpp PROPERTIES COMPILE_OPTIONS
-  "$<$<CXX_COMPILER_ID:GNU>:-fno-tree-slp-vectorize>;$<$<CXX_COMPILER_ID:Clang>:-fno-slp-vectorize>")
 set_target_properties(complex_power PROPERTIES
   PUBLIC_HEADER include/complex_power.hpp
   VERSION ${PROJECT_VERSION}

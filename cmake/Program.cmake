@@ -6,12 +6,16 @@
 # tools, which see the program's own headers through it.
 if(WIN32)
   set(system_error_source src/system_error_windows.cpp)
+  set(system_headers ${PROJECT_SOURCE_DIR}/src/windows)
 else()
   set(system_error_source src/system_error_posix.cpp)
+  set(system_headers ${PROJECT_SOURCE_DIR}/src/posix)
 endif()
 add_library(complex_power_dialogue STATIC src/byte_source.cpp src/number_reader.cpp
   src/screen.cpp src/output_check.cpp src/dialogue.cpp ${system_error_source})
 target_include_directories(complex_power_dialogue PUBLIC ${PROJECT_SOURCE_DIR}/src)
+# The system's names for what is the same on both (unlocked_stdio.hpp).
+target_include_directories(complex_power_dialogue PRIVATE ${system_headers})
 target_link_libraries(complex_power_dialogue PUBLIC complex_power)
 
 # The build tree lays the programs out as the install does, in a folder of

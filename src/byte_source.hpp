@@ -2,13 +2,10 @@
 // program's standard input), or a buffer in memory (the tests, the sweep
 // tool, the fuzzer).
 //
-// A read looks at the bytes through a window: the part of the C stream's
-// buffer that the C library has already read from the system, where the
-// library's buffer is known (glibc's, as gnulib's freadptr knows it), or
-// one byte at a time through the library's getc without its lock, or the
-// whole buffer in memory. So a byte costs a compare and an increment, and
-// a run of digits or of zeros is taken from the window 16 bytes (SSE2) or 8
-// bytes (any other processor) at a time.
+// A C stream is read a byte at a time through the C library's getc without
+// its lock, the lock being taken once a read (Hold), so that a byte costs
+// a compare and an increment in the library's own buffer; a run of digits
+// or of zeros of any length is taken in one loop of such calls.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +32,7 @@ class ByteSource {
   ~ByteSource() = default;
 
   // One read's hold on the source: the C stream stays locked while it
-  // lives, and what was looked at and not taken goes back to the stream
+  // lives, and the byte looked at and not taken goes back to the stream
   // when it ends.
   class Hold {
    public:
@@ -69,27 +66,29 @@ class ByteSource {
   // The reason of the read that failed; its code is 0 where none failed.
   [[nodiscard]] SystemError error() const { return error_; }
 
-  // The bytes that the source holds and has not handed out yet: the rest
-  // of a buffer in memory, the part of a C stream's buffer in the window.
-  [[nodiscard]] std::string_view window() const {
+  // The bytes of a buffer in memory that no read has taken yet (between
+  // reads, nothing for a C stream, whose bytes stay in the stream).
+  [[nodiscard]] std::string_view unread() const {
     return {next_, static_cast<std::size_t>(end_ - next_)};
   }
 
  private:
-  // Brings the next bytes into the window; false at the end of input or on
-  // a read error, which stay so for every later read.
+  // Looks at the C stream's next byte; false at the end of input or on a
+  // read error, which stay so for every later read.
   bool refill();
-  // Takes bytes while they fit `fits`, a window's part at a time: `fits`
-  // takes the window and returns how far the bytes fit.
+  // Puts `c`, what the C stream's getc gave, where peek() finds it; false
+  // for EOF, which ends the input.
+  bool hold(int c);
+  // Takes bytes while `fits` says so of each; returns how many.
   template <typename Fits>
   std::int64_t take_while(Fits fits);
-  void open_window();
-  void close_window();
 
   std::FILE* file_ = nullptr;  // nullptr for a buffer in memory
+  // The bytes not yet taken: the rest of a buffer in memory, or the byte
+  // of a C stream that peek() looked at.
   const char* next_ = nullptr;
   const char* end_ = nullptr;
-  char held_ = 0;  // the window where a C stream gives a byte at a time
+  char held_ = 0;
   bool ended_ = false;
   SystemError error_;
 };

@@ -35,8 +35,11 @@ enum class ReadStatus : std::uint8_t {
 // What a read found.
 struct ReadResult {
   ReadStatus status = ReadStatus::ok;
-  SystemError error;     // the reason of a read_failed
-  int stopped_at = EOF;  // the character after what was taken, or EOF
+  SystemError error;  // the reason of a read_failed
+  // The character after what was taken, or EOF; where a byte-order mark
+  // breaks off, the mark's first byte, taken as it is: that is where the
+  // text stopped being one (so "\xEF," tells of no decimal comma).
+  int stopped_at = EOF;
   // True when the read looked at a line of input that no earlier read had
   // looked at. On a terminal that echoes what is typed, that is a line
   // typed after the prompt, and its Enter has ended the prompt's line on

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "complex_power.hpp"
+#include "test_system.hpp"  // the system's, as CMake chooses
 
 namespace {
 
@@ -103,9 +104,8 @@ TEST(ComplexPower, AgreesWithThePlainMethodToTheBit) {
     const auto [plain_X, plain_Y] = plain_complex_power(x, y, n);
     const double power = cpower::integer_power(x, n);
     const double plain = plain_power(x, n);
-    if (std::bit_cast<std::uint64_t>(X) != std::bit_cast<std::uint64_t>(plain_X) ||
-        std::bit_cast<std::uint64_t>(Y) != std::bit_cast<std::uint64_t>(plain_Y) ||
-        std::bit_cast<std::uint64_t>(power) != std::bit_cast<std::uint64_t>(plain)) {
+    using cpower::test_system::same_result;
+    if (!same_result(X, plain_X) || !same_result(Y, plain_Y) || !same_result(power, plain)) {
       ++differences;
       ADD_FAILURE() << std::hexfloat << "(" << x << " + " << y << "i)^" << n << ": (" << X << ", "
                     << Y << ") against (" << plain_X << ", " << plain_Y << "); " << x << "^" << n

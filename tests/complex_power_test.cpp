@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "test_system.hpp"  // the system's, as CMake chooses
+
 namespace {
 
 using cpower::complex_power;
@@ -147,10 +149,10 @@ TEST(IntegerPower, MatchesTheTableToTheBit) {
       {kSignallingNaN, 1, kSignallingNaN},
       {-kPayloadNaN, 1, -kPayloadNaN},
       {kPayloadNaN, 0, 1},
-      // Where the powering multiplies the accumulator by 1.0 for a clear bit
-      // (n = 5 = 101b, n = 4 = 100b) and by the squares, a NaN keeps its
-      // payload and its sign, and comes out quiet; the reciprocal of a
-      // negative n keeps them too. A zero keeps its sign.
+      // Through the squarings and the products (n = 5 = 101b, and the 1 that
+      // n = 4 = 100b starts from), a NaN keeps its payload and its sign, and
+      // comes out quiet; the reciprocal of a negative n keeps them too. A
+      // zero keeps its sign.
       {kPayloadNaN, 4, kPayloadNaN},
       {kPayloadNaN, 5, kPayloadNaN},
       {-kPayloadNaN, 5, -kPayloadNaN},
@@ -164,7 +166,9 @@ TEST(IntegerPower, MatchesTheTableToTheBit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.base << "^" << c.n);
-    EXPECT_EQ(bits_of(integer_power(c.base, c.n)), bits_of(c.expected));
+    const double power = integer_power(c.base, c.n);
+    EXPECT_TRUE(cpower::test_system::same_result(power, c.expected))
+        << std::hexfloat << power << " " << bits_of(power);
   }
 }
 

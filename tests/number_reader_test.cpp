@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "byte_source.hpp"
-#include "cookie_stream.hpp"
 #include "reader_cases.hpp"
+#include "test_system.hpp"  // the system's, as CMake chooses
 
 namespace {
 
@@ -85,7 +85,7 @@ class Input {
   // What is left for whoever reads the input next.
   std::string rest() {
     if (file_ == nullptr) {
-      return std::string(source_->window());
+      return std::string(source_->unread());
     }
     std::string rest;
     for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
@@ -241,6 +241,9 @@ TEST(NumberReader, TakesAByteOrderMarkAtTheStartForTheEncoding) {
 }
 
 TEST(NumberReader, ReportsAReadErrorWhereverItComes) {
+  if (const char* reason = cpower::test_system::kNoFailingReads) {
+    GTEST_SKIP() << reason;
+  }
   const struct {
     const char* what;
     std::string input;
@@ -313,6 +316,20 @@ TEST(NumberReader, TellsWhereAReadStopped) {
   EXPECT_EQ(read.stopped_at, ',');
 }
 
+TEST(NumberReader, TellsOfAByteOrderMarkThatBreaksOffAtItsFirstByte) {
+  for (const Path path : kPaths) {
+    for (const std::string input : {"\xEF,5", "\xEF\xBB,5", "\xFE,5", "\xFF,5"}) {
+      SCOPED_TRACE(testing::Message() << name_of(path) << ", " << input);
+      Input in(path, input);
+      double value = kUntouched;
+      const ReadResult read = NumberReader(in.source()).read_double(value);
+      EXPECT_EQ(read.status, ReadStatus::not_a_number);
+      EXPECT_EQ(read.stopped_at, static_cast<unsigned char>(input.front()));
+      EXPECT_EQ(in.rest(), ",5");
+    }
+  }
+}
+
 // A C stream of a head, `count` copies of `fill` and a tail, made piece by
 // piece, without ever holding the whole text, so that a billion digits take
 // seconds.
@@ -339,18 +356,37 @@ std::FILE* lazy_c_stream(std::string head, char fill, std::size_t count, std::st
 
 constexpr std::size_t kMillion = 1'000'000;
 
+// A number of many digits, in the order of the text it stands for.
+struct LongCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
+  const char* what;
+  const char* head;
+  char fill;
+  const char* tail;
+  ReadStatus result;
+  double value;
+  std::size_t count = kMillion;  // of the fill
+};
+
+// Reads `c` from a C stream, whose long runs of digits are taken across
+// many refills of its buffer, and up to a million digits from memory too.
+void expect_long_read(const LongCase& c) {
+  SCOPED_TRACE(c.what);
+  Input input(lazy_c_stream(c.head, c.fill, c.count, c.tail));
+  double value = kUntouched;
+  EXPECT_EQ(NumberReader(input.source()).read_double(value).status, c.result);
+  EXPECT_EQ(value, c.value);
+  EXPECT_EQ(input.rest(), " 7");
+  if (c.count <= kMillion) {
+    SCOPED_TRACE("memory");
+    Input in_memory(Path::memory, c.head + std::string(c.count, c.fill) + c.tail);
+    value = kUntouched;
+    EXPECT_EQ(NumberReader(in_memory.source()).read_double(value).status, c.result);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(in_memory.rest(), " 7");
+  }
+}
+
 TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
-  // In the order of the text it stands for.
-  struct LongCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
-    const char* what;
-    const char* head;
-    char fill;
-    const char* tail;
-    ReadStatus result;
-    double value;
-    std::size_t count = kMillion;  // of the fill
-  };
-  constexpr std::size_t kBillion = 1'000'000'000;
   // 2^53 + 1 lies halfway between the doubles 2^53 and 2^53 + 2.
   const LongCase cases[] = {
       {"halfway, then a nonzero digit far on", "9007199254740993.", '0', "1 7", ReadStatus::ok,
@@ -363,30 +399,27 @@ TEST(ReadDouble, RoundsAsTheWholeTextOfAnyLengthSays) {
       {"an exponent beyond any range", "1e", '9', " 7", ReadStatus::out_of_range, kUntouched},
       {"underflow", "1e-", '9', " 7", ReadStatus::out_of_range, kUntouched},
       {"zero with a huge exponent", "0.", '0', "e99999999999999999999 7", ReadStatus::ok, 0.0},
-      // An exponent beyond a billion, and a point as far away the other way:
-      // only their sum counts.
+  };
+  for (const LongCase& c : cases) {
+    expect_long_read(c);
+  }
+}
+
+TEST(ReadDouble, RoundsABillionDigitsInBoundedMemory) {
+  if (const char* reason = cpower::test_system::kNoBillionBytes) {
+    GTEST_SKIP() << reason;
+  }
+  // An exponent beyond a billion, and a point as far away the other way:
+  // only their sum counts.
+  constexpr std::size_t kBillion = 1'000'000'000;
+  const LongCase cases[] = {
       {"a billion dropped digits, a billion down", "1", '0', "e-1000000005 7", ReadStatus::ok, 1e5,
        kBillion + 10},
       {"a billion zeros after the point, a billion up", "0.", '0', "15e1000000401 7",
        ReadStatus::ok, 1.5, kBillion + 400},
   };
   for (const LongCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    // The C stream's long runs of digits are taken across many refills of
-    // its buffer.
-    Input input(lazy_c_stream(c.head, c.fill, c.count, c.tail));
-    double value = kUntouched;
-    EXPECT_EQ(NumberReader(input.source()).read_double(value).status, c.result);
-    EXPECT_EQ(value, c.value);
-    EXPECT_EQ(input.rest(), " 7");
-    if (c.count <= kMillion) {
-      SCOPED_TRACE("memory");
-      Input in_memory(Path::memory, c.head + std::string(c.count, c.fill) + c.tail);
-      value = kUntouched;
-      EXPECT_EQ(NumberReader(in_memory.source()).read_double(value).status, c.result);
-      EXPECT_EQ(value, c.value);
-      EXPECT_EQ(in_memory.rest(), " 7");
-    }
+    expect_long_read(c);
   }
 }
 
@@ -404,8 +437,8 @@ TEST(ReadInt, TakesAnyRunOfDigitsInBoundedMemory) {
   EXPECT_EQ(too_long.rest(), " 7");
 }
 
-// The lengths of run that end on every side of the blocks that runs are
-// taken in (8 and 16 bytes) and of the C stream's buffer (64 KiB).
+// Lengths of run: short ones, and those that end on every side of the C
+// stream's buffer (64 KiB) and cross it.
 constexpr std::array<std::size_t, 14> kRunLengths = {0,  1,  7,    8,     9,     15,    16,
                                                      17, 33, 4095, 65535, 65536, 65537, 200'000};
 // What a run may stop at: bytes next to the digits in ASCII, and bytes
