@@ -9,7 +9,13 @@ uninstall leaves nothing of the program, no file, folder or registry key.
 While the program runs, neither an install nor an uninstall changes
 anything, and both say so in their exit codes. An upgrade from another
 Start-menu folder and another install folder leaves one install, which one
-uninstall removes. The installer's script lets nothing be left out and
+uninstall removes. An install that fails (a folder that an ordinary user
+may not write in, a folder in a file's place, an earlier install that will
+not go) leaves the prefix as it was, an earlier install with it; a
+read-only program is replaced and removed; the uninstall removes the
+folders that the install made and no other, StartUp least of all; an
+uninstall told another folder by "_?=" refuses; a declined shortcut stays
+declined; a switch quoted whole works. The installer's script lets nothing be left out and
 brands it as ours. And the program and the installer carry the version
 resource, in English and Russian, and the icon, whose largest frame is
 compressed; the installer's pages are sharp at any DPI.
