@@ -134,7 +134,11 @@ class Prefix:
     def running(self, exe):
         """The program `exe`, started and waiting at its first prompt."""
         program = subprocess.Popen(
-            [*self.user, self.wine, exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env()
+            [*self.user, self.wine, exe],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            env=self.env(),
         )
         try:
             shown, deadline = b"", time.monotonic() + 120
@@ -542,14 +546,16 @@ class Installer(unittest.TestCase):
         # Tools", as Wine quotes an argument with spaces) or left unquoted,
         # as /D= must be.
         cases = (
-            ("32-bit", "English", (), (), [r"/STARTMENU=Tools\Math", *unquoted(r"/D=C:\Мои программы\Степень числа")],
+            ("32-bit", "English", (), (),
+             [r"/STARTMENU=Tools\Math", *unquoted(r"/D=C:\Мои программы\Степень числа")],
              r"Tools\Math\Complex Power.lnk"),
             ("64-bit", "Russian", (r"C:\Existing",), ("Math Tools",),
              ["/STARTMENU=Math Tools", r"/D=C:\Existing\New\complex-power"],
              r"Math Tools\Степень комплексного числа.lnk"),
             # StartUp would start the program at every logon.
             ("32-bit", "Russian", (), ("StartUp",), ["/STARTMENU=StartUp"],
-             r"StartUp\Степень комплексного числа\Степень комплексного числа.lnk"),
+             r"StartUp\Степень комплексного числа"
+             r"\Степень комплексного числа.lnk"),
             ("64-bit", "English", (), ("StartUp",), ["/STARTMENU=startup"], r"StartUp\Complex Power\Complex Power.lnk"),
         )  # fmt: skip
         for kind, language, folders, start_menu_folders, options, shortcut in cases:
