@@ -12,7 +12,8 @@ Start-menu folder and another install folder leaves one install, which one
 uninstall removes. An install that fails (a folder that an ordinary user
 may not write in, a folder in a file's place, an earlier install that will
 not go) leaves the prefix as it was, an earlier install with it; a
-read-only program is replaced and removed; the uninstall removes the
+read-only program is replaced and removed, one that cannot be written
+otherwise stops both; the uninstall removes the
 folders that the install made and no other, StartUp least of all; an
 uninstall told another folder by "_?=" refuses; a declined shortcut stays
 declined; a switch quoted whole works. The installer's script lets nothing be left out and
@@ -537,6 +538,22 @@ class Installer(unittest.TestCase):
                 make_read_only()
                 prefix.run(rf"{prefix.install_folder()}\Uninstall.exe", "/S")
                 self.assert_as_it_was(prefix, files, keys)
+
+                # Root's, which the ordinary user may not write and Windows
+                # does not call read-only: both stop, changing nothing.
+                if os.geteuid() != 0:
+                    continue
+                self.assertEqual(prefix.run(installer, "/S").returncode, 0)
+                os.chown(prefix.host_path(program), 0, 0)
+                installed = (prefix.files(), prefix.entry(), prefix.shortcuts())
+                for run, attempt in (
+                    ("install", lambda: prefix.run(installer, "/S", wait=False)),
+                    ("uninstall", lambda: uninstall_in_place(prefix, prefix.install_folder())),
+                ):
+                    with self.subTest(run=run, owner="root"):
+                        self.assertEqual(attempt().returncode, 2)
+                        prefix.wait()
+                        self.assertEqual((prefix.files(), prefix.entry(), prefix.shortcuts()), installed)
 
     def test_uninstall_removes_the_folders_that_the_install_made(self):
         installer = make_installer()
