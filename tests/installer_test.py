@@ -9,7 +9,14 @@ uninstall leaves nothing of the program, no file, folder or registry key.
 While the program runs, neither an install nor an uninstall changes
 anything, and both say so in their exit codes. An upgrade from another
 Start-menu folder and another install folder leaves one install, which one
-uninstall removes. The installer's script lets nothing be left out and
+uninstall removes. An install that fails (a folder that an ordinary user
+may not write in, a folder in a file's place, an earlier install that will
+not go) leaves the prefix as it was, an earlier install with it; a
+read-only program is replaced and removed, one that cannot be written
+otherwise stops both; the uninstall removes the
+folders that the install made and no other, StartUp least of all; an
+uninstall told another folder by "_?=" refuses; a declined shortcut stays
+declined; a switch quoted whole works. The installer's script lets nothing be left out and
 brands it as ours. And the program and the installer carry the version
 resource, in English and Russian, and the icon, whose largest frame is
 compressed; the installer's pages are sharp at any DPI.
@@ -24,6 +31,7 @@ import argparse
 import contextlib
 import glob
 import os
+import pwd
 import re
 import select
 import shutil
@@ -38,8 +46,11 @@ from locales import make_utf8_locales
 
 ARGS = None
 SCRATCH = None  # the locales and a fresh prefix of each kind, to copy
+# The user whose runs the files' permissions bind, or None.
+ORDINARY_USER = next((user for user in pwd.getpwall() if user.pw_name == "nobody"), None)
 UNINSTALL_KEY = r"Microsoft\Windows\CurrentVersion\Uninstall\complex-power"
 PUBLISHER = "complex-power developers"
+INSTALL_KEY = rf"{PUBLISHER}\complex-power"
 # The kinds of Windows: WINEARCH, the Program Files of a 32-bit program and
 # where its HKLM\Software keys are.
 KINDS = {
@@ -60,12 +71,15 @@ WINDOWS_TEXTS = ("README.txt", "LICENSE.txt")
 
 class Prefix:
     """A Wine prefix of one kind made for one test, in the language that
-    `language` names, with the desktop's menus left alone."""
+    `language` names, with the desktop's menus left alone; with `ordinary`,
+    owned and run by an ordinary user, whom the files' permissions bind
+    (root's runs ignore them)."""
 
-    def __init__(self, kind, language):
+    def __init__(self, kind, language, ordinary=False):
         self.kind, self.language = kind, language
         arch, self.program_files, self.software = KINDS[kind]
         self.wine = ARGS.wine if arch == "win32" else ARGS.wine64
+        self.user = []
         template = os.path.join(SCRATCH, kind)
         if not os.path.isdir(template):
             # Made once, the slow part, then copied for each test.
@@ -73,7 +87,12 @@ class Prefix:
             self.run("cmd", "/c", "exit")
         self.path = tempfile.mkdtemp(prefix="complex-power-installer-")
         shutil.rmtree(self.path)
-        shutil.copytree(template, self.path, symlinks=True)
+        # Not the file that names the wineserver's folder, which is the template's.
+        shutil.copytree(template, self.path, symlinks=True, ignore=shutil.ignore_patterns("wineserver"))
+        if ordinary and os.geteuid() == 0:
+            user = ORDINARY_USER
+            subprocess.run(["chown", "-R", f"{user.pw_uid}:{user.pw_gid}", self.path], check=True)
+            self.user = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups", "--"]
         self.run("cmd", "/c", "exit")
 
     def env(self):
@@ -85,6 +104,8 @@ class Prefix:
             WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=",
             LANG=LANGUAGES[self.language][0],
             LOCPATH=SCRATCH,
+            # The ordinary user's home is none that Wine could write in.
+            HOME=self.path if self.user else os.environ.get("HOME", "/"),
         )
 
     def run(self, *argv, data=b"", wait=True):
@@ -94,7 +115,7 @@ class Prefix:
         open long after the command has ended."""
         with tempfile.TemporaryFile() as output:
             result = subprocess.run(
-                [self.wine, *argv],
+                [*self.user, self.wine, *argv],
                 input=data,
                 stdout=output,
                 stderr=subprocess.DEVNULL,
@@ -108,13 +129,17 @@ class Prefix:
         return result
 
     def wait(self):
-        subprocess.run(["wineserver", "-w"], env=self.env(), check=True, timeout=300)
+        subprocess.run([*self.user, "wineserver", "-w"], env=self.env(), check=True, timeout=300)
 
     @contextlib.contextmanager
     def running(self, exe):
         """The program `exe`, started and waiting at its first prompt."""
         program = subprocess.Popen(
-            [self.wine, exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env()
+            [*self.user, self.wine, exe],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            env=self.env(),
         )
         try:
             shown, deadline = b"", time.monotonic() + 120
@@ -133,11 +158,16 @@ class Prefix:
 
     def entry(self):
         """The values of the program's entry in "Programs and Features", or
-        None when it has none: strings, and numbers for DWORDs. Read from
-        an export, a UTF-16 .reg file: Wine versions print `reg query` in
-        code pages of their own (Wine 10's loses Cyrillic)."""
+        None when it has none."""
+        return self.values(UNINSTALL_KEY)
+
+    def values(self, key):
+        """The values of KEY below HKLM\\Software, or None when there is no
+        such key: strings, and numbers for DWORDs. Read from an export, a
+        UTF-16 .reg file: Wine versions print `reg query` in code pages of
+        their own (Wine 10's loses Cyrillic)."""
         exported = r"C:\complex-power-entry.reg"
-        result = self.run("reg", "export", rf"{self.software}\{UNINSTALL_KEY}", exported, "/y", wait=False)
+        result = self.run("reg", "export", rf"{self.software}\{key}", exported, "/y", wait=False)
         if result.returncode != 0:
             return None
         with open(self.host_path(exported), "rb") as export:
@@ -199,22 +229,29 @@ class Prefix:
 
 
 @contextlib.contextmanager
-def prefix_of(test, kind, language):
+def prefix_of(test, kind, language, ordinary=False):
     if kind == "64-bit" and not ARGS.wine64:
         test.skipTest("no 64-bit Wine loader (--wine64; Debian package wine64): no 64-bit prefix")
-    prefix = Prefix(kind, language)
+    if ordinary and os.geteuid() == 0 and not (ORDINARY_USER and shutil.which("setpriv")):
+        test.skipTest("root, with no user nobody or no setpriv to run Wine as an ordinary user")
+    prefix = Prefix(kind, language, ordinary)
     try:
         yield prefix
     finally:
         prefix.close()
 
 
-def uninstall_in_place(prefix, folder):
-    """The uninstaller in its folder, not from a copy of itself: the run
-    whose exit code is the uninstall's. NSIS takes all that follows "_?="
-    for the folder, unquoted, so the folder goes in words that Wine puts
-    together with no quotes."""
-    return prefix.run(rf"{folder}\Uninstall.exe", "/S", *f"_?={folder}".split(" "), wait=False)
+def unquoted(option):
+    """OPTION in words, which Wine puts together with no quotes: NSIS takes
+    all that follows "/D=" or "_?=" for the folder, unquoted."""
+    return option.split(" ")
+
+
+def uninstall_in_place(prefix, folder, target=None):
+    """The uninstaller in its folder, not from a copy of itself, told to
+    uninstall from TARGET (its own folder unless told): the run whose exit
+    code is the uninstall's."""
+    return prefix.run(rf"{folder}\Uninstall.exe", "/S", *unquoted(f"_?={target or folder}"), wait=False)
 
 
 def resources(path):
@@ -291,10 +328,23 @@ def size_in_kib(folder):
     return total // 1024
 
 
+def start_menu_folder(prefix, name):
+    """NAME below the Start menu's Programs, as the prefix spells it if it
+    is there, whatever the case."""
+    found = [entry for entry in os.listdir(prefix.programs()) if entry.lower() == name.lower()]
+    return found[0] if found else name
+
+
 class Installer(unittest.TestCase):
     def assert_nothing_left(self, prefix, files, keys):
         self.assertEqual(sorted(prefix.files() - files), [], "left behind")
         self.assertEqual(sorted(key for _, key in prefix.keys() - keys), [], "keys left behind")
+
+    def assert_as_it_was(self, prefix, files, keys):
+        """No file, folder or key more, and none fewer."""
+        now = prefix.files()
+        self.assertEqual((sorted(now - files), sorted(files - now)), ([], []), "files and folders (made, gone)")
+        self.assertEqual(sorted(key for _, key in prefix.keys() ^ keys), [], "keys made or gone")
 
     def test_install_and_uninstall_leave_the_prefix_as_it_was(self):
         installer = make_installer()
@@ -408,6 +458,176 @@ class Installer(unittest.TestCase):
                 self.assertEqual(prefix.shortcuts(), set())
                 self.assert_nothing_left(prefix, files, keys)
 
+    def test_a_failed_install_leaves_the_prefix_as_it_was(self):
+        installer = make_installer()
+
+        # What stops the install, each a function that readies the prefix
+        # and tells the /D= folder (None: the default one) and the files
+        # whose bytes must stay.
+        def earlier_uninstaller_fails(prefix):
+            # When the new install is in place, in folders that it made.
+            self.assertEqual(prefix.run(installer, "/S").returncode, 0)
+            uninstaller = prefix.host_path(rf"{prefix.install_folder()}\Uninstall.exe")
+            with open(uninstaller, "wb") as broken:
+                broken.write(b"no program")
+            return r"C:\New\Deeper\complex-power", {uninstaller: b"no program"}
+
+        def folder_in_the_way(prefix):
+            # Where the guide goes: the copying stops half-way, in a folder
+            # that was there.
+            os.makedirs(prefix.host_path(r"C:\Half\README.txt"))
+            return r"C:\Half", {}
+
+        def read_only_folder(prefix):
+            os.mkdir(prefix.host_path(r"C:\RO"), 0o555)
+            return r"C:\RO", {}
+
+        def upgrade_in_the_way(prefix):
+            # Over an earlier install, whose guide differs and whose licence
+            # cannot be replaced.
+            self.assertEqual(prefix.run(installer, "/S").returncode, 0)
+            installed = prefix.host_path(prefix.install_folder())
+            with open(os.path.join(installed, "README.txt"), "wb") as guide:
+                guide.write(b"earlier")
+            os.remove(os.path.join(installed, "LICENSE.txt"))
+            os.mkdir(os.path.join(installed, "LICENSE.txt"))
+            return None, {os.path.join(installed, "README.txt"): b"earlier"}
+
+        # kind, language, whether by an ordinary user, the cause
+        cases = (
+            ("32-bit", "English", False, earlier_uninstaller_fails),
+            ("64-bit", "Russian", False, folder_in_the_way),
+            ("64-bit", "English", False, upgrade_in_the_way),
+            ("32-bit", "Russian", True, read_only_folder),
+            ("64-bit", "English", True, read_only_folder),
+        )
+        for kind, language, ordinary, cause in cases:
+            with self.subTest(kind=kind, language=language, cause=cause.__name__), \
+                    prefix_of(self, kind, language, ordinary) as prefix:  # fmt: skip
+                folder, kept = cause(prefix)
+                files, keys, entry = prefix.files(), prefix.keys(), prefix.entry()
+                options = unquoted(f"/D={folder}") if folder else []
+                self.assertEqual(prefix.run(installer, "/S", *options).returncode, 2)
+                self.assert_as_it_was(prefix, files, keys)
+                self.assertEqual(prefix.entry(), entry)
+                for path, data in kept.items():
+                    with open(path, "rb") as file:
+                        self.assertEqual(file.read(), data, path)
+                if folder:
+                    # The next install goes to the default folder.
+                    self.assertEqual(prefix.run(installer, "/S").returncode, 0)
+                    self.assertEqual((prefix.entry() or {}).get("InstallLocation"), prefix.install_folder())
+
+    def test_a_read_only_program_is_replaced_and_removed(self):
+        installer = make_installer()
+        for kind, language in (("32-bit", "Russian"), ("64-bit", "English")):
+            with self.subTest(kind=kind, language=language), prefix_of(self, kind, language, ordinary=True) as prefix:
+                files, keys = prefix.files(), prefix.keys()
+                self.assertEqual(prefix.run(installer, "/S").returncode, 0)
+                program = rf"{prefix.install_folder()}\{PROGRAM}"
+
+                def make_read_only():
+                    prefix.run("attrib", "+r", program)
+                    if os.stat(prefix.host_path(program)).st_mode & 0o222:
+                        self.skipTest("Wine keeps the read-only attribute in no file permission here")
+
+                # An upgrade replaces it, an uninstall removes it.
+                make_read_only()
+                self.assertEqual(prefix.run(installer, "/S").returncode, 0)
+                self.assertIsNotNone(prefix.entry())
+                make_read_only()
+                prefix.run(rf"{prefix.install_folder()}\Uninstall.exe", "/S")
+                self.assert_as_it_was(prefix, files, keys)
+
+                # Root's, which the ordinary user may not write and Windows
+                # does not call read-only: both stop, changing nothing.
+                if os.geteuid() != 0:
+                    continue
+                self.assertEqual(prefix.run(installer, "/S").returncode, 0)
+                os.chown(prefix.host_path(program), 0, 0)
+                installed = (prefix.files(), prefix.entry(), prefix.shortcuts())
+                for run, attempt in (
+                    ("install", lambda: prefix.run(installer, "/S", wait=False)),
+                    ("uninstall", lambda: uninstall_in_place(prefix, prefix.install_folder())),
+                ):
+                    with self.subTest(run=run, owner="root"):
+                        self.assertEqual(attempt().returncode, 2)
+                        prefix.wait()
+                        self.assertEqual((prefix.files(), prefix.entry(), prefix.shortcuts()), installed)
+
+    def test_uninstall_removes_the_folders_that_the_install_made(self):
+        installer = make_installer()
+        # kind, language, the folders there before (on C:, and below the
+        # Start menu's Programs), the options, and the shortcut below
+        # Programs; a folder with spaces quoted whole ("/STARTMENU=Math
+        # Tools", as Wine quotes an argument with spaces) or left unquoted,
+        # as /D= must be.
+        cases = (
+            ("32-bit", "English", (), (),
+             [r"/STARTMENU=Tools\Math", *unquoted(r"/D=C:\Мои программы\Степень числа")],
+             r"Tools\Math\Complex Power.lnk"),
+            ("64-bit", "Russian", (r"C:\Existing",), ("Math Tools",),
+             ["/STARTMENU=Math Tools", r"/D=C:\Existing\New\complex-power"],
+             r"Math Tools\Степень комплексного числа.lnk"),
+            # StartUp would start the program at every logon.
+            ("32-bit", "Russian", (), ("StartUp",), ["/STARTMENU=StartUp"],
+             r"StartUp\Степень комплексного числа"
+             r"\Степень комплексного числа.lnk"),
+            ("64-bit", "English", (), ("StartUp",), ["/STARTMENU=startup"], r"StartUp\Complex Power\Complex Power.lnk"),
+        )  # fmt: skip
+        for kind, language, folders, start_menu_folders, options, shortcut in cases:
+            with self.subTest(kind=kind, options=options), prefix_of(self, kind, language) as prefix:
+                for folder in folders:
+                    os.makedirs(prefix.host_path(folder))
+                for folder in start_menu_folders:
+                    os.makedirs(prefix.programs(start_menu_folder(prefix, folder)), exist_ok=True)
+                files, keys = prefix.files(), prefix.keys()
+                self.assertEqual(prefix.run(installer, "/S", *options).returncode, 0)
+                first, rest = shortcut.split("\\", 1)
+                expected = os.path.join(start_menu_folder(prefix, first), *rest.split("\\"))
+                self.assertEqual(prefix.shortcuts(), {expected})
+                location = (prefix.entry() or {}).get("InstallLocation")
+                prefix.run(rf"{location}\Uninstall.exe", "/S")
+                self.assert_as_it_was(prefix, files, keys)
+
+    def test_an_uninstall_from_another_folder_is_refused(self):
+        installer = make_installer()
+        for kind, language in (("32-bit", "English"), ("64-bit", "Russian")):
+            with self.subTest(kind=kind, language=language), prefix_of(self, kind, language) as prefix:
+                os.mkdir(prefix.host_path(r"C:\Elsewhere"))
+                files, keys = prefix.files(), prefix.keys()
+                self.assertEqual(prefix.run(installer, "/S").returncode, 0)
+                folder = prefix.install_folder()
+                installed = (prefix.files(), prefix.keys(), prefix.entry(), prefix.shortcuts())
+                # An empty folder, and the one that holds the install's.
+                for target in (r"C:\Elsewhere", rf"C:\{prefix.program_files}"):
+                    with self.subTest(target=target):
+                        self.assertEqual(uninstall_in_place(prefix, folder, target).returncode, 2)
+                        prefix.wait()
+                        self.assertEqual((prefix.files(), prefix.keys(), prefix.entry(), prefix.shortcuts()), installed)
+                prefix.run(rf"{folder}\Uninstall.exe", "/S")
+                self.assert_as_it_was(prefix, files, keys)
+
+    def test_a_declined_shortcut_stays_declined(self):
+        installer = make_installer()
+        for kind, language in (("32-bit", "Russian"), ("64-bit", "English")):
+            with self.subTest(kind=kind, language=language), prefix_of(self, kind, language) as prefix:
+                name = LANGUAGES[language][1]
+                files, keys = prefix.files(), prefix.keys()
+                self.assertEqual(prefix.run(installer, "/S").returncode, 0)
+                # What the Start-menu page answers with "Do not create a
+                # shortcut" ticked: ">" and the folder. The upgrade removes the
+                # shortcut, makes none and keeps the answer, and so does the
+                # next, which asks nothing.
+                for options in ([f"/STARTMENU=>{name}"], []):
+                    with self.subTest(options=options):
+                        self.assertEqual(prefix.run(installer, "/S", *options).returncode, 0)
+                        self.assertEqual(prefix.shortcuts(), set())
+                        remembered = (prefix.values(INSTALL_KEY) or {}).get("Start Menu Folder")
+                        self.assertEqual(remembered, f">{name}")
+                prefix.run(rf"{prefix.install_folder()}\Uninstall.exe", "/S")
+                self.assert_as_it_was(prefix, files, keys)
+
     def test_program_and_installer_carry_version_and_icon(self):
         exe = os.path.join(ARGS.windows_build, "bin", "complex-power.exe")
         installer = make_installer()
@@ -461,6 +681,7 @@ def main():
     parser.add_argument("--wine64", default="")
     ARGS, rest = parser.parse_known_args()
     SCRATCH = tempfile.mkdtemp(prefix="complex-power-installer-")
+    os.chmod(SCRATCH, 0o755)  # the locales, for an ordinary user too
     try:
         make_utf8_locales(SCRATCH)
         unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
