@@ -48,10 +48,11 @@ install(FILES
 # where pkg-config knows the system's folders for what they are); the other
 # folders are named from it where they lie in it, so that
 # `pkg-config --define-prefix` finds a moved install from the file's own
-# folder. The static library's users link its libm themselves.
+# folder. The static library's users link its libm themselves. Spaces in
+# a folder are escaped as pkg-config reads them.
 foreach(dir INCLUDEDIR LIBDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
-    set(COMPLEX_POWER_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+    string(REPLACE " " [[\ ]] COMPLEX_POWER_PC_${dir} "${CMAKE_INSTALL_${dir}}")
   else()
     set(COMPLEX_POWER_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
@@ -64,4 +65,4 @@ else()
   set(COMPLEX_POWER_PC_LIBS_PRIVATE "")
 endif()
 complex_power_install_for_prefix(${PROJECT_SOURCE_DIR}/packaging/complex_power.pc.in complex_power.pc
-  ${CMAKE_INSTALL_LIBDIR}/pkgconfig development)
+  ${CMAKE_INSTALL_LIBDIR}/pkgconfig development PKG_CONFIG)
