@@ -52,7 +52,7 @@ for line in "Для продолжения нажмите любую клави�
   grep -q "$line" "$plain/run.txt" || { echo "the installed program did not print: $line" >&2; exit 1; }
 done
 # Its manual page names the helper in that libexec folder.
-gzip -dc "$plain/root/share/man/man1/complex-power.1.gz" | grep -q " $plain/libexec-absolute/complex-power/pause" ||
+gzip -dc "$plain/root/share/man/man1/complex-power.1.gz" | grep -qF "\"$plain/libexec-absolute/complex-power/pause\"" ||
   { echo "the installed manual page does not name $plain/libexec-absolute/complex-power/pause" >&2; exit 1; }
 
 # Two builds of one source, in two folders, give the same packages.

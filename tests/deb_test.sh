@@ -72,7 +72,7 @@ fi
 grep -qx 'prefix=/usr' "$scratch/root/usr/lib/$multiarch/pkgconfig/complex_power.pc" ||
   fail "the package's pkg-config file names another prefix than /usr"
 for page in usr/share/man/man1/complex-power.1.gz usr/share/man/ru/man1/complex-power.1.gz; do
-  [ "$(gzip -dc "$scratch/root/$page" | grep -c '^\.I.* /usr/libexec/complex-power/pause')" -eq 2 ] ||
+  [ "$(gzip -dc "$scratch/root/$page" | grep -c '^\.I.* "/usr/libexec/complex-power/pause"')" -eq 2 ] ||
     fail "$page does not name /usr/libexec/complex-power/pause twice"
 done
 
