@@ -80,8 +80,18 @@ set(our_words "^-fstack-protector-strong$" "^-fstack-clash-protection$" "^-fcf-p
   "^-Wformat$" "^-Werror=format-security$" "^-D_FORTIFY_SOURCE=2$" "^-fPIE$" "^-pie$"
   "^-ffile-prefix-map=" "^-Wl,-z,(relro|now)$")
 set(parent_kinds "^-[DU]_FORTIFY_SOURCE" "^-f(no-)?stack-protector")
+# The builder's own words, which CMake takes from the environment into
+# every command (a package build's dpkg-buildflags): once each, they are
+# not ours.
+separate_arguments(builder_words UNIX_COMMAND "$ENV{CXXFLAGS} $ENV{LDFLAGS}")
 function(check_ours command)
   separate_arguments(words UNIX_COMMAND "${command}")
+  foreach(word IN LISTS builder_words)
+    list(FIND words "${word}" at)
+    if(at GREATER_EQUAL 0)
+      list(REMOVE_AT words ${at})
+    endif()
+  endforeach()
   foreach(word IN LISTS words)
     foreach(ours IN LISTS our_words)
       if(word MATCHES "${ours}")
@@ -116,7 +126,8 @@ math(EXPR last_index "${count} - 1")
 set(ours 0)
 foreach(index RANGE 0 ${last_index})
   string(JSON file GET "${database}" ${index} file)
-  if(file MATCHES "^${SOURCE_DIR}/src/")
+  string(FIND "${file}" "${SOURCE_DIR}/src/" at)
+  if(at EQUAL 0)
     string(JSON command GET "${database}" ${index} command)
     check_ours("${command}")
     if(ROW STREQUAL "parent_flags")
@@ -166,7 +177,11 @@ needs_soname(${SCRATCH}/package-consumer/app)
 run_app(${SCRATCH}/package-consumer/app)
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig
-    sh -c "c++ -o \"$1\" \"$2\" $(pkg-config --cflags --libs complex_power)"
+    sh -c [[
+      out=$1 source=$2
+      flags=$(pkg-config --cflags --libs complex_power) || exit
+      eval "set -- $flags"  # pkg-config's words, its escaped spaces read as a shell does
+      c++ -o "$out" "$source" "$@"]]
     sh ${SCRATCH}/pc_app ${CONSUMER_SOURCE}/main.cpp
   COMMAND_ERROR_IS_FATAL ANY)
 needs_soname(${SCRATCH}/pc_app)
