@@ -700,6 +700,12 @@ TEST(Pause, NeverAForeignOne) {
   if (result.error.starts_with("unshare:") || result.error.starts_with("mount:")) {
     GTEST_SKIP() << "no mount namespace here: " << result.error;
   }
+  // The system's loader reads $ORIGIN from /proc too.
+  if (result.status == 127 &&
+      result.error.find("error while loading shared libraries") != std::string::npos) {
+    GTEST_SKIP() << "a program that finds its shared library by $ORIGIN needs /proc: "
+                 << result.error;
+  }
   const bool installed_helper = result.output.find(pause_output_of_helper()) != std::string::npos;
   expect_no_foreign_pause(result, installed_helper);
 }

@@ -2,9 +2,9 @@
 # configured for, checks that it holds exactly what the README lists (no
 # file of the Debian packages' own), runs the end-to-end table on the
 # installed program, and builds and runs programs that use the installed
-# library: a CMake project, and plain compiler commands with pkg-config,
-# against this install and against a library installed for another prefix
-# and moved.
+# library (static, or shared with SHARED): a CMake project, and plain
+# compiler commands with pkg-config, against this install and against a
+# library installed for another prefix and moved.
 cmake_policy(VERSION 3.21)  # IN_LIST
 file(REMOVE_RECURSE ${PREFIX} ${CONSUMER_BUILD})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -12,6 +12,12 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 # Exactly the README's list (Install), with this build's folders.
 include(${CMAKE_CURRENT_LIST_DIR}/expect_installed.cmake)
 string(TOLOWER "${CONFIG}" config)
+if(SHARED)
+  set(library_files ${LIBDIR}/libcomplex_power.so ${LIBDIR}/libcomplex_power.so.1
+    ${LIBDIR}/libcomplex_power.so.${VERSION})
+else()
+  set(library_files ${LIBDIR}/libcomplex_power.a)
+endif()
 expect_installed(${PREFIX}
   bin/complex-power
   libexec/complex-power/pause
@@ -20,7 +26,7 @@ expect_installed(${PREFIX}
   ${DATAROOTDIR}/applications/complex-power.desktop
   ${DATAROOTDIR}/icons/hicolor/scalable/apps/complex-power.svg
   include/complex_power.hpp
-  ${LIBDIR}/libcomplex_power.a
+  ${library_files}
   ${LIBDIR}/cmake/ComplexPower/ComplexPowerConfig.cmake
   ${LIBDIR}/cmake/ComplexPower/ComplexPowerConfigVersion.cmake
   ${LIBDIR}/cmake/ComplexPower/ComplexPowerTargets.cmake
@@ -88,7 +94,11 @@ function(pc_app name folder)
         c++ -o "$out" "$source" "$@"]]
       sh ${CONSUMER_BUILD}/${name} ${CONSUMER_SOURCE}/main.cpp ${ARGN}
     COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND ${CONSUMER_BUILD}/${name} OUTPUT_VARIABLE printed COMMAND_ERROR_IS_FATAL ANY)
+  # A shared library is found where the file says it is, as a user's
+  # LD_LIBRARY_PATH would.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${folder}/.."
+      ${CONSUMER_BUILD}/${name}
+    OUTPUT_VARIABLE printed COMMAND_ERROR_IS_FATAL ANY)
   if(NOT printed STREQUAL "-7 24\n")
     message(FATAL_ERROR "the pkg-config consumer ${name} printed '${printed}', not '-7 24'")
   endif()
