@@ -20,6 +20,15 @@ if(NOT COMPLEX_POWER_INSTALL)
   return()
 endif()
 
+# The installed static library holds machine code, whatever link-time
+# optimisation the build asks for (CMAKE_INTERPROCEDURAL_OPTIMIZATION, or
+# -flto in CXXFLAGS): an archive of LTO objects links only with the same
+# compiler's plugin, and a strip without the plugin leaves nothing of it.
+if(NOT BUILD_SHARED_LIBS)
+  set_target_properties(complex_power PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
+  target_compile_options(complex_power PRIVATE -fno-lto)
+endif()
+
 # For other CMake projects:
 #   find_package(ComplexPower 1.0 CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE ComplexPower::complex_power)

@@ -89,6 +89,12 @@ done
 xmllint --noout "$scratch/root/usr/share/icons/hicolor/scalable/apps/complex-power.svg" ||
   fail "the icon is not well-formed SVG"
 "$e2e" --gtest_filter=-Memory.* -- "$scratch/root/usr/bin/complex-power"
+# The stripped static library holds machine code, whatever LTO the build
+# had: a program built without LTO links it.
+consumer=$(dirname "$0")/consumer/main.cpp
+c++ -std=c++17 -fno-lto -o "$scratch/app" -I "$scratch/root/usr/include" "$consumer" \
+  "$scratch/root/usr/lib/$multiarch/libcomplex_power.a" || fail "the package's static library does not link"
+[ "$("$scratch/app")" = "-7 24" ] || fail "a program of the package's static library printed otherwise"
 
 # path_without NAME: a folder of the first of each name on PATH, as the
 # shell finds it (ln leaves a name that is there already), but NAME.
