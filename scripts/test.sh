@@ -37,6 +37,8 @@ build build-windows -D CMAKE_BUILD_TYPE=Release $windows $tests
 build build-tests -D CMAKE_BUILD_TYPE=RelWithDebInfo $tests -D COMPLEX_POWER_BENCH=ON \
   -D CMAKE_INSTALL_PREFIX=/usr -D COMPLEX_POWER_WINDOWS_BUILD="$PWD/build-windows"
 check build-tests --parallel "$jobs"
+# What needs root, a mount namespace, a terminal or a tool that is not here.
+sh scripts/skipped.sh build-tests
 
 # A user's build: nothing but the compiler and CMake, every other find
 # disabled, and an absolute libexec folder, outside the prefix.

@@ -496,9 +496,9 @@ TEST_P(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
       c.output == Output::reader_leaves ? n_once_the_reader_has_left : text_feed("3 4 2\n");
   const RunResult result = run(options.command, feed, scratch.folder(), scratch.path(), c.output);
   if (result.status == kNoSmallDisk) {
-    GTEST_SKIP() << (c.output == Output::disk_fills
-                         ? "no mount namespace here (unshare -m takes root)"
-                         : "no terminal can be opened here");
+    GTEST_SKIP() << (c.output == Output::disk_fills ? "no mount namespace for a small disk here "
+                                                      "(it takes root where unshare -m is allowed)"
+                                                    : "no terminal can be opened here");
   }
   const char* reason = options.windows ? c.windows_reason : c.reason;
   EXPECT_EQ(result.error, platform_form("Ошибка: не удалось вывести результат") + " (" + reason +
@@ -697,14 +697,15 @@ TEST(Pause, NeverAForeignOne) {
       "unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "sh"};
   hidden.insert(hidden.end(), options.command.begin(), options.command.end());
   const RunResult result = run(hidden, "3 4 2", scratch.folder(), scratch.path());
-  if (result.error.starts_with("unshare:") || result.error.starts_with("mount:")) {
-    GTEST_SKIP() << "no mount namespace here: " << result.error;
+  // The reasons are the tools' first lines.
+  const std::string said = result.error.substr(0, result.error.find('\n'));
+  if (said.starts_with("unshare:") || said.starts_with("mount:")) {
+    GTEST_SKIP() << "no mount namespace here: " << said;
   }
   // The system's loader reads $ORIGIN from /proc too.
   if (result.status == 127 &&
       result.error.find("error while loading shared libraries") != std::string::npos) {
-    GTEST_SKIP() << "a program that finds its shared library by $ORIGIN needs /proc: "
-                 << result.error;
+    GTEST_SKIP() << "a program that finds its shared library by $ORIGIN needs /proc: " << said;
   }
   const bool installed_helper = result.output.find(pause_output_of_helper()) != std::string::npos;
   expect_no_foreign_pause(result, installed_helper);
