@@ -920,6 +920,12 @@ def main():
     parser.add_argument("--helper", required=True)
     ARGS, rest = parser.parse_known_args()
     ARGS.helper = os.path.realpath(ARGS.helper)
+    try:
+        for end in os.openpty():
+            os.close(end)
+    except OSError as error:
+        print(f"Skipped: no terminal can be opened here: {error}")
+        sys.exit(77)  # the test's skip
     make_scratch()
     try:
         unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
