@@ -20,6 +20,7 @@ runuser -u "$user" -- mkdir -p "$copy" </dev/null
 # The tree as it is, without its build folders and its .git.
 tar -cf - --exclude='./build*' --exclude=./.git . | runuser -u "$user" -- tar -xf - -C "$copy"
 jobs=$(nproc 2>/dev/null || echo 2)
+# shellcheck disable=SC2016 # the user's shell expands them
 runuser -u "$user" -- env HOME="$home" sh -c '
   set -e
   cd "$1"
