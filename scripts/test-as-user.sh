@@ -20,8 +20,9 @@ runuser -u "$user" -- mkdir -p "$copy" </dev/null
 # The tree as it is, without its build folders and its .git.
 tar -cf - --exclude='./build*' --exclude=./.git . | runuser -u "$user" -- tar -xf - -C "$copy"
 jobs=$(nproc 2>/dev/null || echo 2)
+# The system's PATH: root's may name folders that the user cannot read.
 # shellcheck disable=SC2016 # the user's shell expands them
-runuser -u "$user" -- env HOME="$home" sh -c '
+runuser -u "$user" -- env HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin sh -c '
   set -e
   cd "$1"
   cmake -S . -B build -D CMAKE_BUILD_TYPE=RelWithDebInfo -D COMPLEX_POWER_TESTS=ON >/dev/null
