@@ -10,6 +10,9 @@
 #   ROW=parent_flags: the program, under a parent's own fortify level,
 #     -fno-stack-protector and -Wsign-conversion, all errors with -Werror:
 #     ours builds, and each of the parent's flags is the last of its kind.
+#   ROW=exported: the static library with the install asked for, and a
+#     library of the parent's, linked to ours, in the parent's own export
+#     set, which CMake writes only where ours is in one.
 #   cmake -D ROW=... -D SOURCE_DIR=... -D CONSUMER_SOURCE=... -D SCRATCH=... -P subproject_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/expect_installed.cmake)
 set(build ${SCRATCH}/build)
@@ -23,10 +26,8 @@ set(library_files
   lib/cmake/ComplexPower/ComplexPowerConfigVersion.cmake
   lib/cmake/ComplexPower/ComplexPowerTargets-noconfig.cmake
   lib/cmake/ComplexPower/ComplexPowerTargets.cmake
-  lib/libcomplex_power.so
-  lib/libcomplex_power.so.1
-  lib/libcomplex_power.so.1.0.0
   lib/pkgconfig/complex_power.pc)
+set(shared_files lib/libcomplex_power.so lib/libcomplex_power.so.1 lib/libcomplex_power.so.1.0.0)
 set(program_files
   bin/complex-power
   libexec/complex-power/pause
@@ -41,11 +42,15 @@ if(ROW STREQUAL "library")
   set(expected ${parent_files})
 elseif(ROW STREQUAL "shared")
   set(options -D BUILD_SHARED_LIBS=ON -D COMPLEX_POWER_PROGRAM=ON -D COMPLEX_POWER_INSTALL=ON)
-  set(expected ${parent_files} ${library_files} ${program_files})
+  set(expected ${parent_files} ${library_files} ${shared_files} ${program_files})
 elseif(ROW STREQUAL "parent_flags")
   list(JOIN parent_options "\\;" parent_list)
   set(options -D COMPLEX_POWER_PROGRAM=ON "-DPARENT_COMPILE_OPTIONS=${parent_list}")
   set(expected ${parent_files})
+elseif(ROW STREQUAL "exported")
+  set(options -D COMPLEX_POWER_INSTALL=ON -D PARENT_EXPORTS=ON)
+  set(expected ${parent_files} ${library_files} lib/libcomplex_power.a lib/libparent_library.a
+    lib/cmake/Parent/ParentTargets.cmake lib/cmake/Parent/ParentTargets-noconfig.cmake)
 else()
   message(FATAL_ERROR "no such row: ${ROW}")
 endif()
