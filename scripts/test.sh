@@ -92,7 +92,7 @@ tidy() {
   if ! python3 -c 'import json, sys
 print("\n".join(sorted({entry["file"] for entry in json.load(open(sys.argv[1]))})))' \
     "$dir/compile_commands.json" |
-    xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet --warnings-as-errors='*' "$@" >"$log" 2>&1; then
+    xargs -d '\n' -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet --warnings-as-errors='*' "$@" >"$log" 2>&1; then
     grep -v 'warnings generated\.$' "$log" >&2
     exit 1
   fi
