@@ -16,6 +16,15 @@ if(NOT COMPLEX_POWER_INSTALL)
   return()
 endif()
 
+# The installed static library holds machine code, whatever link-time
+# optimisation the build asks for (CMAKE_INTERPROCEDURAL_OPTIMIZATION, or
+# -flto in CXXFLAGS): an archive of LTO objects links only with the same
+# compiler's plugin, and a strip without the plugin leaves nothing of it.
+if(NOT BUILD_SHARED_LIBS)
+  set_target_properties(complex_power PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
+  target_compile_options(complex_power PRIVATE -fno-lto)
+endif()
+
 # For other CMake projects:
 #   find_package(ComplexPower 1.0 CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE ComplexPower::complex_power)
@@ -44,10 +53,11 @@ install(FILES
 # where pkg-config knows the system's folders for what they are); the other
 # folders are named from it where they lie in it, so that
 # `pkg-config --define-prefix` finds a moved install from the file's own
-# folder. The static library's users link its libm themselves.
+# folder. The static library's users link its libm themselves. Spaces in
+# a folder are escaped as pkg-config reads them.
 foreach(dir INCLUDEDIR LIBDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
-    set(COMPLEX_POWER_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+    string(REPLACE " " [[\ ]] COMPLEX_POWER_PC_${dir} "${CMAKE_INSTALL_${dir}}")
   else()
     set(COMPLEX_POWER_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
@@ -60,4 +70,4 @@ else()
   set(COMPLEX_POWER_PC_LIBS_PRIVATE "")
 endif()
 complex_power_install_for_prefix(${PROJECT_SOURCE_DIR}/packaging/complex_power.pc.in complex_power.pc
-  ${CMAKE_INSTALL_LIBDIR}/pkgconfig development)
+  ${CMAKE_INSTALL_LIBDIR}/pkgconfig development PKG_CONFIG)

@@ -148,6 +148,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake)
+if(NOT WIN32)
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageDepends.cmake)
+endif()
 # Every time stamp in a package is the release day's, as
 # SOURCE_DATE_EPOCH tells CPack (unless the builder sets it already), so
 # that two builds of one source give the same bytes.
@@ -165,7 +168,8 @@ else()
   # A package of a build for another prefix would look for its helper where
   # the package does not put it. Without dpkg-shlibdeps, cpack would write
   # a package with no Depends; without file, it could not tell the
-  # programs that dpkg-shlibdeps reads.
+  # programs that dpkg-shlibdeps reads. One that is there but fails is
+  # caught on the written package (PackageDepends.cmake).
   file(APPEND ${CPACK_PROJECT_CONFIG_FILE}
 "if(CPACK_GENERATOR STREQUAL \"DEB\")
   if(NOT \"${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")

@@ -4,16 +4,21 @@
 # another than the configured one, and cpack gives /usr.
 #
 # complex_power_install_for_prefix(TEMPLATE NAME DESTINATION COMPONENT
-#                                  [GZIP] [VARIABLE=VALUE...])
+#                                  [GZIP] [PKG_CONFIG] [VARIABLE=VALUE...])
 # installs TEMPLATE, configured now with @ONLY (and the VARIABLE=VALUE
 # pairs), as DESTINATION/NAME, or NAME.gz compressed as gzip -9n does. The
 # text @CMAKE_INSTALL_PREFIX@, in the template or in a variable's value,
-# becomes the install's own prefix.
+# becomes the install's own prefix; with PKG_CONFIG, its spaces escaped
+# ("\ ") as pkg-config reads them.
 function(complex_power_install_for_prefix template name destination component)
   set(gzip FALSE)
+  set(escape_spaces "")
   foreach(argument IN LISTS ARGN)
     if(argument STREQUAL "GZIP")
       set(gzip TRUE)
+    elseif(argument STREQUAL "PKG_CONFIG")
+      set(escape_spaces "
+    string(REPLACE \" \" [[\\ ]] prefix \"\${prefix}\")")
     elseif(argument MATCHES "^([A-Za-z_0-9]+)=(.*)$")
       set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
     else()
@@ -45,7 +50,8 @@ function(complex_power_install_for_prefix template name destination component)
     set(folder \"${PROJECT_BINARY_DIR}/for-install/\${folder}\")
     set(builder_epoch \"\$ENV{SOURCE_DATE_EPOCH}\")
     file(READ \"${configured}\" text)
-    string(REPLACE [[@CMAKE_INSTALL_PREFIX@]] \"\${CMAKE_INSTALL_PREFIX}\" text \"\${text}\")
+    set(prefix \"\${CMAKE_INSTALL_PREFIX}\")${escape_spaces}
+    string(REPLACE [[@CMAKE_INSTALL_PREFIX@]] \"\${prefix}\" text \"\${text}\")
     file(WRITE \"\${folder}/${name}\" \"\${text}\")${compress}
     file(INSTALL \"${installed}\" DESTINATION \"${destination}\" TYPE FILE
       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -1,5 +1,5 @@
-# The Windows packages: `cpack -G ZIP` makes complex-power-VERSION-win32.zip
-# and `cpack -G NSIS` (Debian package nsis) the installer
+# The Windows packages: `cpack -G ZIP` makes complex-power-VERSION-win32.zip,
+# its files in the folder complex-power-VERSION-win32/, and `cpack -G NSIS` (Debian package nsis) the installer
 # complex-power-VERSION-win32-setup.exe, from packaging/complex-power.nsi.in.
 # Both hold the program, a guide for Windows users (README.txt) and the
 # licence (LICENSE.txt).
@@ -40,8 +40,13 @@ endif()
 # The installer is one piece, the program's files alone, with no page of
 # components to untick; its name tells it from the zip when Explorer hides
 # the extensions.
+# The zip's files lie in a folder of its own name, complex-power-VERSION-win32,
+# so that an unzip into any folder leaves them together.
 file(APPEND ${CPACK_PROJECT_CONFIG_FILE}
-"if(CPACK_GENERATOR STREQUAL \"NSIS\")
+"if(CPACK_GENERATOR STREQUAL \"ZIP\")
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+endif()
+if(CPACK_GENERATOR STREQUAL \"NSIS\")
   set(CPACK_MONOLITHIC_INSTALL ON)
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_FILE_NAME}-setup)
   set(CPACK_INSTALL_CMAKE_PROJECTS \"${PROJECT_BINARY_DIR};complex-power;runtime;/\")

@@ -37,6 +37,8 @@ build build-windows -D CMAKE_BUILD_TYPE=Release $windows $tests
 build build-tests -D CMAKE_BUILD_TYPE=RelWithDebInfo $tests -D COMPLEX_POWER_BENCH=ON \
   -D CMAKE_INSTALL_PREFIX=/usr -D COMPLEX_POWER_WINDOWS_BUILD="$PWD/build-windows"
 check build-tests --parallel "$jobs"
+# What needs root, a mount namespace, a terminal or a tool that is not here.
+sh scripts/skipped.sh build-tests
 
 # A user's build: nothing but the compiler and CMake, every other find
 # disabled, and an absolute libexec folder, outside the prefix.
@@ -52,7 +54,7 @@ for line in "Для продолжения нажмите любую клави�
   grep -q "$line" "$plain/run.txt" || { echo "the installed program did not print: $line" >&2; exit 1; }
 done
 # Its manual page names the helper in that libexec folder.
-gzip -dc "$plain/root/share/man/man1/complex-power.1.gz" | grep -q " $plain/libexec-absolute/complex-power/pause" ||
+gzip -dc "$plain/root/share/man/man1/complex-power.1.gz" | grep -qF "\"$plain/libexec-absolute/complex-power/pause\"" ||
   { echo "the installed manual page does not name $plain/libexec-absolute/complex-power/pause" >&2; exit 1; }
 
 # Two builds of one source, in two folders, give the same packages.
@@ -90,7 +92,7 @@ tidy() {
   if ! python3 -c 'import json, sys
 print("\n".join(sorted({entry["file"] for entry in json.load(open(sys.argv[1]))})))' \
     "$dir/compile_commands.json" |
-    xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet --warnings-as-errors='*' "$@" >"$log" 2>&1; then
+    xargs -d '\n' -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet --warnings-as-errors='*' "$@" >"$log" 2>&1; then
     grep -v 'warnings generated\.$' "$log" >&2
     exit 1
   fi

@@ -25,12 +25,14 @@ for deb in "$program" "$library"; do
 done
 # Each package's name, section and Multi-Arch (a line that CPack writes
 # after the section's value).
-for row in "$program complex-power math foreign" "$library libcomplex-power-dev libdevel same"; do
+for row in "complex-power math foreign" "libcomplex-power-dev libdevel same"; do
   # shellcheck disable=SC2086 # the row's words
   set -- $row
-  for field in Package:$2 Section:$3 Multi-Arch:$4; do
-    value=$(dpkg-deb -f "$1" "${field%%:*}")
-    [ "$value" = "${field#*:}" ] || fail "$1: ${field%%:*} is '$value', not '${field#*:}'"
+  deb=$program
+  [ "$1" = complex-power ] || deb=$library
+  for field in Package:$1 Section:$2 Multi-Arch:$3; do
+    value=$(dpkg-deb -f "$deb" "${field%%:*}")
+    [ "$value" = "${field#*:}" ] || fail "$deb: ${field%%:*} is '$value', not '${field#*:}'"
   done
 done
 
@@ -72,7 +74,7 @@ fi
 grep -qx 'prefix=/usr' "$scratch/root/usr/lib/$multiarch/pkgconfig/complex_power.pc" ||
   fail "the package's pkg-config file names another prefix than /usr"
 for page in usr/share/man/man1/complex-power.1.gz usr/share/man/ru/man1/complex-power.1.gz; do
-  [ "$(gzip -dc "$scratch/root/$page" | grep -c '^\.I.* /usr/libexec/complex-power/pause')" -eq 2 ] ||
+  [ "$(gzip -dc "$scratch/root/$page" | grep -c '^\.I.* "/usr/libexec/complex-power/pause"')" -eq 2 ] ||
     fail "$page does not name /usr/libexec/complex-power/pause twice"
 done
 
@@ -87,20 +89,32 @@ done
 xmllint --noout "$scratch/root/usr/share/icons/hicolor/scalable/apps/complex-power.svg" ||
   fail "the icon is not well-formed SVG"
 "$e2e" --gtest_filter=-Memory.* -- "$scratch/root/usr/bin/complex-power"
+# The stripped static library holds machine code, whatever LTO the build
+# had: a program built without LTO links it.
+consumer=$(dirname "$0")/consumer/main.cpp
+c++ -std=c++17 -fno-lto -o "$scratch/app" -I "$scratch/root/usr/include" "$consumer" \
+  "$scratch/root/usr/lib/$multiarch/libcomplex_power.a" || fail "the package's static library does not link"
+[ "$("$scratch/app")" = "-7 24" ] || fail "a program of the package's static library printed otherwise"
 
+# path_without NAME: a folder of the first of each name on PATH, as the
+# shell finds it (ln leaves a name that is there already), but NAME.
+path_without() {
+  bin=$scratch/path-without-$1
+  mkdir -p "$bin"
+  old_ifs=$IFS
+  IFS=:
+  for folder in $PATH; do
+    ln -s "$folder"/* "$bin/" 2>/dev/null || true
+  done
+  IFS=$old_ifs
+  rm -f "$bin/$1"
+}
 # Without dpkg-shlibdeps (Debian package dpkg-dev), or without file, which
 # finds the programs for it, cpack makes no package and says what is
 # missing: each row a PATH of every program but that one.
 for row in dpkg-shlibdeps:dpkg-dev file:file; do
   missing=${row%%:*} package=${row#*:}
-  bin=$scratch/path-without-$missing
-  mkdir -p "$bin"
-  # The first of each name on PATH, as the shell finds it (ln leaves a
-  # name that is there already).
-  for folder in $(printf '%s\n' "$PATH" | tr ':' ' '); do
-    ln -s "$folder"/* "$bin/" 2>/dev/null || true
-  done
-  rm -f "$bin/$missing"
+  path_without "$missing"
   if said=$(env PATH="$bin" cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/without-$missing" 2>&1); then
     fail "cpack without $missing succeeded: $said"
   fi
@@ -111,3 +125,18 @@ for row in dpkg-shlibdeps:dpkg-dev file:file; do
   esac
   ! ls "$scratch/without-$missing"/*.deb >/dev/null 2>&1 || fail "cpack without $missing made a package"
 done
+
+# A dpkg-shlibdeps that runs but says nothing: cpack stops, says so, and
+# leaves no program's package.
+path_without dpkg-shlibdeps
+printf '#!/bin/sh\nexit 0\n' >"$bin/dpkg-shlibdeps"
+chmod 755 "$bin/dpkg-shlibdeps"
+if said=$(env PATH="$bin" cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/silent" 2>&1); then
+  fail "cpack with a silent dpkg-shlibdeps succeeded: $said"
+fi
+said=$(printf '%s\n' "$said" | tr -s ' \n' '  ')
+case "$said" in
+  *"Depends names no C and C++ library"*) ;;
+  *) fail "cpack with a silent dpkg-shlibdeps does not say that Depends lacks the libraries: $said" ;;
+esac
+! ls "$scratch/silent"/complex-power_*.deb >/dev/null 2>&1 || fail "cpack with a silent dpkg-shlibdeps made the program's package"

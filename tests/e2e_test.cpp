@@ -209,7 +209,7 @@ enum class Output : std::uint8_t {
   hung_up_terminal
 };
 
-// The status of a child that could not make its small disk.
+// The status of a child that could not make its small disk or its terminal.
 constexpr int kNoSmallDisk = 125;
 
 // Makes the disk of Output::disk_fills on `folder` and opens its file, in
@@ -368,8 +368,11 @@ RunResult run(const std::vector<std::string>& argv, const Feed& feed, const std:
   wait4(pid, &wait_status, 0, &usage);
   int feeder_status = 0;
   waitpid(feeder, &feeder_status, 0);
-  EXPECT_TRUE(WIFEXITED(feeder_status) && WEXITSTATUS(feeder_status) == 0) << "input not written";
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  // A child that could not set up its output ends before it reads.
+  if (result.status != kNoSmallDisk) {
+    EXPECT_TRUE(WIFEXITED(feeder_status) && WEXITSTATUS(feeder_status) == 0) << "input not written";
+  }
   result.max_rss_kib = usage.ru_maxrss;
   return result;
 }
@@ -455,7 +458,30 @@ INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, testing::ValuesIn(kCases),
                            return std::string(info.param.name);
                          });
 
-TEST(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
+// Where the result cannot go. The reason is the system's own, in its words:
+// on Windows the message of the error code that the failing call left,
+// here as Wine words it.
+struct UnwritableCase {
+  const char* name;
+  Output output;
+  const char* reason;
+  const char* windows_reason;
+};
+
+const UnwritableCase kUnwritableCases[] = {
+    {"DevFull", Output::full_device, "No space left on device", "Disk full"},
+    {"Closed", Output::closed, "Bad file descriptor", "Invalid handle"},
+    {"ReaderLeavesAfterThePrompts", Output::reader_leaves, "Broken pipe", "Pipe not connected"},
+    // Where the run time would leave errno as it was after a write that
+    // the system cut short.
+    {"DiskFillsAfterTheFirstPrompt", Output::disk_fills, "No space left on device", "Disk full"},
+    {"TerminalHungUp", Output::hung_up_terminal, "Input/output error", "Not ready"},
+};
+
+class EndToEndOutput : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
+  const UnwritableCase& c = GetParam();
   const Scratch scratch;
   // For a reader that leaves after the prompts, n comes once it has gone.
   // The result is then lost wherever it is flushed: at the end, or on
@@ -465,39 +491,27 @@ TEST(EndToEndOutput, AResultThatCannotBeWrittenIsAFailure) {
     wait_for(event);
     return written && write_all(fd, "2\n");
   };
-  // The reason is the system's own, in its words: on Windows the message
-  // of the error code that the failing call left, here as Wine words it.
-  const struct {
-    const char* what;
-    Output output;
-    const char* reason;
-    const char* windows_reason;
-  } cases[] = {
-      {"/dev/full", Output::full_device, "No space left on device", "Disk full"},
-      {"closed", Output::closed, "Bad file descriptor", "Invalid handle"},
-      {"the reader leaves after the prompts", Output::reader_leaves, "Broken pipe",
-       "Pipe not connected"},
-      // Where the run time would leave errno as it was after a write that
-      // the system cut short.
-      {"a disk that fills after the first prompt", Output::disk_fills, "No space left on device",
-       "Disk full"},
-      {"a terminal that hung up", Output::hung_up_terminal, "Input/output error", "Not ready"},
-  };
-  const std::string message = platform_form("Ошибка: не удалось вывести результат");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Feed feed =
-        c.output == Output::reader_leaves ? n_once_the_reader_has_left : text_feed("3 4 2\n");
-    const RunResult result = run(options.command, feed, scratch.folder(), scratch.path(), c.output);
-    if (result.status == kNoSmallDisk) {
-      std::printf("not tried, no mount namespace or terminal here: %s\n", c.what);
-      continue;
-    }
-    const char* reason = options.windows ? c.windows_reason : c.reason;
-    EXPECT_EQ(result.error, message + " (" + reason + platform_form(").\n"));
-    EXPECT_EQ(result.status, 2);
+  const Feed feed =
+      c.output == Output::reader_leaves ? n_once_the_reader_has_left : text_feed("3 4 2\n");
+  const RunResult result = run(options.command, feed, scratch.folder(), scratch.path(), c.output);
+  if (result.status == kNoSmallDisk) {
+    GTEST_SKIP() << (c.output == Output::disk_fills ? "no mount namespace for a small disk here "
+                                                      "(it takes root where unshare -m is allowed)"
+                                                    : "no terminal can be opened here");
   }
-  // A failed read keeps its own status and message.
+  const char* reason = options.windows ? c.windows_reason : c.reason;
+  EXPECT_EQ(result.error, platform_form("Ошибка: не удалось вывести результат") + " (" + reason +
+                              platform_form(").\n"));
+  EXPECT_EQ(result.status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndToEndOutput, testing::ValuesIn(kUnwritableCases),
+                         [](const testing::TestParamInfo<UnwritableCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(EndToEndReadFailure, KeepsItsOwnStatusWhereTheOutputFailsToo) {
+  const Scratch scratch;
   const RunResult result =
       run(options.command, "x", scratch.folder(), scratch.path(), Output::full_device);
   EXPECT_EQ(result.error, platform_form(ERROR("x не является числом.")));
@@ -684,8 +698,15 @@ TEST(Pause, NeverAForeignOne) {
       "unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "sh"};
   hidden.insert(hidden.end(), options.command.begin(), options.command.end());
   const RunResult result = run(hidden, "3 4 2", scratch.folder(), scratch.path());
-  if (result.error.starts_with("unshare:") || result.error.starts_with("mount:")) {
-    GTEST_SKIP() << "no mount namespace here: " << result.error;
+  // The reasons are the tools' first lines.
+  const std::string said = result.error.substr(0, result.error.find('\n'));
+  if (said.starts_with("unshare:") || said.starts_with("mount:")) {
+    GTEST_SKIP() << "no mount namespace here: " << said;
+  }
+  // The system's loader reads $ORIGIN from /proc too.
+  if (result.status == 127 &&
+      result.error.find("error while loading shared libraries") != std::string::npos) {
+    GTEST_SKIP() << "a program that finds its shared library by $ORIGIN needs /proc: " << said;
   }
   expect_no_foreign_pause(result, false);
 }

@@ -13,6 +13,7 @@ import os
 import re
 import resource
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -115,10 +116,10 @@ def answer_up_to_the_pause(term, since=0):
 
 
 def run_up_to_the_pause(shell, command=None):
-    """Runs `command` (the program) from the interactive shell on `shell`
-    and answers the program up to its pause."""
+    """Runs `command` (the program, its path quoted for the shell) from the
+    interactive shell on `shell` and answers the program up to its pause."""
     marker = len(shell.screen)
-    shell.send((command or ARGS.program).encode() + b"\r")
+    shell.send((command or shlex.quote(ARGS.program)).encode() + b"\r")
     answer_up_to_the_pause(shell, marker)
 
 
@@ -431,7 +432,7 @@ class JobControl(unittest.TestCase):
 
     def ctrl_c_ends_the_loop(self, shell):
         before = shell.term.mode()
-        run_up_to_the_pause(shell.term, f"for i in 1 2; do {ARGS.program}; done")
+        run_up_to_the_pause(shell.term, f"for i in 1 2; do {shlex.quote(ARGS.program)}; done")
         marker = shell.send(b"\x03")
         came = shell.term.first_of((b"ready> ", encoded(PROMPT_X, "utf-8")), since=marker)
         self.assertEqual(came, b"ready> ", "the loop went on")
@@ -465,7 +466,7 @@ class JobControl(unittest.TestCase):
 
     def no_controlling_terminal(self, shell):
         before = shell.term.mode()
-        run_up_to_the_pause(shell.term, f"setsid -w {ARGS.program}")
+        run_up_to_the_pause(shell.term, f"setsid -w {shlex.quote(ARGS.program)}")
         marker = len(shell.term.screen)
         helpers = pids_on(shell.term, ARGS.helper)
         self.assertTrue(helpers, "no helper running")
@@ -616,7 +617,7 @@ class OneKeyAndNoMore(unittest.TestCase):
                 shell.mode_at_the_prompt(marker)
 
     def typed_ahead(self, shell):
-        marker = shell.send(ARGS.program.encode() + b"\r")
+        marker = shell.send(shlex.quote(ARGS.program).encode() + b"\r")
         shell.term.expect(encoded(PROMPT_X, "utf-8"), since=marker)
         shell.send(b"3 4 2\rxecho $((6*7))\r")  # the next command typed before the pause
         self.assertTrue(self.shows_after(shell, marker, b"42"), "the command typed ahead was lost")
@@ -638,7 +639,7 @@ class OneKeyAndNoMore(unittest.TestCase):
 
     def setsid_interrupted(self, shell):
         before = shell.term.mode()
-        run_up_to_the_pause(shell.term, f"setsid -w {ARGS.program}")
+        run_up_to_the_pause(shell.term, f"setsid -w {shlex.quote(ARGS.program)}")
         pids = pids_on(shell.term, ARGS.program) + pids_on(shell.term, ARGS.helper)
         self.assertTrue(pids, "no calculator running")
         marker = shell.send(b"\x03")  # ends setsid, the shell's job
@@ -919,6 +920,12 @@ def main():
     parser.add_argument("--helper", required=True)
     ARGS, rest = parser.parse_known_args()
     ARGS.helper = os.path.realpath(ARGS.helper)
+    try:
+        for end in os.openpty():
+            os.close(end)
+    except OSError as error:
+        print(f"Skipped: no terminal can be opened here: {error}")
+        sys.exit(77)  # the test's skip
     make_scratch()
     try:
         unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -297,7 +297,7 @@ def main():
         parser.add_argument(option, required=True)
     parser.add_argument("--failing-setenv")
     ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,9 @@
 #   ROW=parent_flags: the program, under a parent's own fortify level,
 #     -fno-stack-protector and -Wsign-conversion, all errors with -Werror:
 #     ours builds, and each of the parent's flags is the last of its kind.
+#   ROW=exported: the static library with the install asked for, and a
+#     library of the parent's, linked to ours, in the parent's own export
+#     set, which CMake writes only where ours is in one.
 #   cmake -D ROW=... -D SOURCE_DIR=... -D CONSUMER_SOURCE=... -D SCRATCH=... -P subproject_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/expect_installed.cmake)
 set(build ${SCRATCH}/build)
@@ -23,10 +26,8 @@ set(library_files
   lib/cmake/ComplexPower/ComplexPowerConfigVersion.cmake
   lib/cmake/ComplexPower/ComplexPowerTargets-noconfig.cmake
   lib/cmake/ComplexPower/ComplexPowerTargets.cmake
-  lib/libcomplex_power.so
-  lib/libcomplex_power.so.1
-  lib/libcomplex_power.so.1.0.0
   lib/pkgconfig/complex_power.pc)
+set(shared_files lib/libcomplex_power.so lib/libcomplex_power.so.1 lib/libcomplex_power.so.1.0.0)
 set(program_files
   bin/complex-power
   libexec/complex-power/pause
@@ -41,11 +42,15 @@ if(ROW STREQUAL "library")
   set(expected ${parent_files})
 elseif(ROW STREQUAL "shared")
   set(options -D BUILD_SHARED_LIBS=ON -D COMPLEX_POWER_PROGRAM=ON -D COMPLEX_POWER_INSTALL=ON)
-  set(expected ${parent_files} ${library_files} ${program_files})
+  set(expected ${parent_files} ${library_files} ${shared_files} ${program_files})
 elseif(ROW STREQUAL "parent_flags")
   list(JOIN parent_options "\\;" parent_list)
   set(options -D COMPLEX_POWER_PROGRAM=ON "-DPARENT_COMPILE_OPTIONS=${parent_list}")
   set(expected ${parent_files})
+elseif(ROW STREQUAL "exported")
+  set(options -D COMPLEX_POWER_INSTALL=ON -D PARENT_EXPORTS=ON)
+  set(expected ${parent_files} ${library_files} lib/libcomplex_power.a lib/libparent_library.a
+    lib/cmake/Parent/ParentTargets.cmake lib/cmake/Parent/ParentTargets-noconfig.cmake)
 else()
   message(FATAL_ERROR "no such row: ${ROW}")
 endif()
@@ -80,8 +85,18 @@ set(our_words "^-fstack-protector-strong$" "^-fstack-clash-protection$" "^-fcf-p
   "^-Wformat$" "^-Werror=format-security$" "^-D_FORTIFY_SOURCE=2$" "^-fPIE$" "^-pie$"
   "^-ffile-prefix-map=" "^-Wl,-z,(relro|now)$")
 set(parent_kinds "^-[DU]_FORTIFY_SOURCE" "^-f(no-)?stack-protector")
+# The builder's own words, which CMake takes from the environment into
+# every command (a package build's dpkg-buildflags): once each, they are
+# not ours.
+separate_arguments(builder_words UNIX_COMMAND "$ENV{CXXFLAGS} $ENV{LDFLAGS}")
 function(check_ours command)
   separate_arguments(words UNIX_COMMAND "${command}")
+  foreach(word IN LISTS builder_words)
+    list(FIND words "${word}" at)
+    if(at GREATER_EQUAL 0)
+      list(REMOVE_AT words ${at})
+    endif()
+  endforeach()
   foreach(word IN LISTS words)
     foreach(ours IN LISTS our_words)
       if(word MATCHES "${ours}")
@@ -116,7 +131,8 @@ math(EXPR last_index "${count} - 1")
 set(ours 0)
 foreach(index RANGE 0 ${last_index})
   string(JSON file GET "${database}" ${index} file)
-  if(file MATCHES "^${SOURCE_DIR}/src/")
+  string(FIND "${file}" "${SOURCE_DIR}/src/" at)
+  if(at EQUAL 0)
     string(JSON command GET "${database}" ${index} command)
     check_ours("${command}")
     if(ROW STREQUAL "parent_flags")
@@ -166,7 +182,11 @@ needs_soname(${SCRATCH}/package-consumer/app)
 run_app(${SCRATCH}/package-consumer/app)
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig
-    sh -c "c++ -o \"$1\" \"$2\" $(pkg-config --cflags --libs complex_power)"
+    sh -c [[
+      out=$1 source=$2
+      flags=$(pkg-config --cflags --libs complex_power) || exit
+      eval "set -- $flags"  # pkg-config's words, its escaped spaces read as a shell does
+      c++ -o "$out" "$source" "$@"]]
     sh ${SCRATCH}/pc_app ${CONSUMER_SOURCE}/main.cpp
   COMMAND_ERROR_IS_FATAL ANY)
 needs_soname(${SCRATCH}/pc_app)

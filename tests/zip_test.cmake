@@ -1,5 +1,6 @@
 # Makes the zip of the Windows build and checks that it holds the .exe, the
-# guide and the licence, and no development files; the two texts as
+# guide and the licence in the folder complex-power-VERSION-win32, and no
+# development files; the two texts as
 # Notepad reads them, UTF-8 with a byte-order mark and CR LF line ends.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND cpack -G ZIP --config ${WINDOWS_BUILD}/CPackConfig.cmake -B ${OUT}
@@ -11,7 +12,9 @@ string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "/$")
 list(SORT entries)
-if(NOT entries STREQUAL "LICENSE.txt;README.txt;bin/complex-power.exe")
+# All in one folder of the zip's own name.
+set(top complex-power-${VERSION}-win32)
+if(NOT entries STREQUAL "${top}/LICENSE.txt;${top}/README.txt;${top}/bin/complex-power.exe")
   message(FATAL_ERROR "the zip holds: ${entries}")
 endif()
 
@@ -21,7 +24,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${un
   COMMAND_ERROR_IS_FATAL ANY)
 # Byte by byte, " ef bb bf ...": a text read of a file drops its CRs.
 foreach(name README.txt LICENSE.txt)
-  file(READ ${unpacked}/${name} bytes HEX)
+  file(READ ${unpacked}/${top}/${name} bytes HEX)
   string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
   if(NOT bytes MATCHES "^ ef bb bf")
     message(FATAL_ERROR "${name} starts without the byte-order mark")
