@@ -66,6 +66,26 @@ def job_ends(group, timeout):
     return False
 
 
+# Runs argv[1:] with exactly the environment strings in argv[0], duplicates
+# kept, as execve allows and os.execve's mapping does not.
+EXEC_WITH_ENVIRONMENT = """
+import ctypes, json, sys
+strings, argv = json.loads(sys.argv[1]), sys.argv[2:]
+def array(items):
+    return (ctypes.c_char_p * (len(items) + 1))(*[i.encode() for i in items], None)
+libc = ctypes.CDLL(None, use_errno=True)
+libc.execve(argv[0].encode(), array(argv), array(strings))
+sys.exit("execve: " + str(ctypes.get_errno()))
+"""
+
+
+def with_environment(strings, argv):
+    """The command line that runs `argv` with exactly `strings` for its
+    environment."""
+    import json
+    return [sys.executable, "-c", EXEC_WITH_ENVIRONMENT, json.dumps(strings)] + list(argv)
+
+
 def no_core_file():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
@@ -248,6 +268,51 @@ class PauseHelper(unittest.TestCase):
                 env = dict(self.scratch.env, LD_PRELOAD=ARGS.failing_setenv,
                            FAILING_SETENV=variable)
                 self.assert_no_pause(self.scratch.run([program], env=env), NO_MEMORY)
+
+    def test_a_second_variable_of_the_same_name_changes_nothing(self):
+        # An environment may hold a name twice: setenv changes the first,
+        # and dash takes the last. (the later, second string; what must not
+        # show, on standard output or standard error)
+        program = self.scratch.program(ARGS.helper)
+        cases = [
+            ("PATH=" + self.scratch.folder, DECOY, b""),
+            ("COMPLEX_POWER_LIFELINE=%s-of-another-release,,read" % ARGS.release, b"",
+             OTHER_RELEASE),
+        ]
+        for second, not_on_stdout, not_on_stderr in cases:
+            with self.subTest(second=second):
+                strings = ["PATH=/usr/bin:/bin", "COMPLEX_POWER_LIFELINE=", second]
+                result = self.scratch.run(with_environment(strings, [program]))
+                if not_on_stdout:
+                    self.assertNotIn(not_on_stdout, result.stdout)
+                if not_on_stderr:
+                    self.assertNotIn(not_on_stderr, result.stderr)
+                self.assertEqual(result.stdout, PROMPTS + PAUSE + b"\n" + RESULT, result.stderr)
+                self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_an_own_helper_that_cannot_run_lets_no_other_run(self):
+        # The helper is there, but the shell cannot execute it: one open for
+        # writing (ETXTBSY, as while a build rewrites it), or a folder of
+        # that name. The shell then goes on along PATH.
+        for case in ("open for writing", "a folder"):
+            with self.subTest(case=case):
+                program = self.scratch.program(ARGS.helper)
+                layout = os.path.relpath(os.path.dirname(os.path.realpath(ARGS.helper)),
+                                         os.path.dirname(os.path.realpath(ARGS.program)))
+                helper = os.path.normpath(os.path.join(os.path.dirname(program), layout, "pause"))
+                writer = None
+                if case == "a folder":
+                    os.remove(helper)
+                    os.mkdir(helper)
+                else:
+                    writer = os.open(helper, os.O_WRONLY | os.O_APPEND)
+                try:
+                    result = self.scratch.run([program])
+                finally:
+                    if writer is not None:
+                        os.close(writer)
+                self.assertNotIn(DECOY, result.stdout)
+                self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_the_result_goes_out_before_a_signal_ends_the_program(self):
         # Standard output a file, where the result is still buffered; an
