@@ -314,6 +314,21 @@ class PauseHelper(unittest.TestCase):
                 self.assertNotIn(DECOY, result.stdout)
                 self.assertEqual(result.returncode, 0, result.stderr)
 
+    def test_an_ignored_sigchld_is_no_shell_that_cannot_start(self):
+        # SIGCHLD ignored by the parent stays ignored across exec: children
+        # are then reaped by the kernel, and std::system's wait finds none.
+        def ignore_sigchld():
+            signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+
+        with tempfile.TemporaryFile() as stdin:
+            stdin.write(b"3 4 2")
+            stdin.seek(0)
+            result = subprocess.run([ARGS.program], stdin=stdin, capture_output=True, timeout=30,
+                                    env=self.scratch.env, preexec_fn=ignore_sigchld)
+        self.assertNotIn(NOT_STARTED, result.stderr)
+        self.assertEqual(result.stdout, PROMPTS + PAUSE + b"\n" + RESULT, result.stderr)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_the_result_goes_out_before_a_signal_ends_the_program(self):
         # Standard output a file, where the result is still buffered; an
         # input that neither comes nor ends, so that the pause waits. Ctrl+C
