@@ -257,6 +257,45 @@ class PauseHelper(unittest.TestCase):
             self.skipTest("no mount namespace here: " + result.stderr.decode(errors="replace"))
         self.assert_no_pause(result, NOT_FOUND)
 
+    def test_a_program_whose_file_system_was_detached_runs_no_other_pause(self):
+        # Once the program's file system is unmounted lazily (umount -l),
+        # /proc/self/exe names the program from that file system's own
+        # root: here /opt/bin/complex-power, where another install lies.
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("needs root and unshare, for mounts of a namespace's own")
+        script = r"""
+            set -e
+            mount -t tmpfs none "$1"
+            mkdir -p "$1/opt/bin" /tmp
+            cp "$2" "$1/opt/bin/complex-power"
+            mkdir -p "$1/opt/$4" && cp "$3" "$1/opt/$4/pause"
+            mount -t tmpfs none /opt
+            mkdir -p /opt/bin "/opt/$4"
+            printf '#!/bin/sh\necho "%s"\n' "$5" >"/opt/$4/pause"
+            chmod 755 "/opt/$4/pause"
+            mkfifo "$1/input"
+            exec 3<>"$1/input"
+            "$1/opt/bin/complex-power" <"$1/input" 3>&- &
+            until [ "$(readlink /proc/$!/exe)" = "$1/opt/bin/complex-power" ]; do sleep 0.01; done
+            umount -l "$1"
+            printf '3 4 2' >&3
+            exec 3>&-
+            wait $!
+        """
+        layout = os.path.relpath(os.path.dirname(os.path.realpath(ARGS.helper)),
+                                 os.path.dirname(os.path.realpath(ARGS.program)))
+        helper_dir = os.path.normpath(os.path.join("bin", layout))
+        if helper_dir.startswith(".."):
+            self.skipTest("the helper lies outside the build tree, seen from its bin")
+        mount_point = tempfile.mkdtemp(dir=self.scratch.folder)
+        argv = ["unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",
+                mount_point, ARGS.program, ARGS.helper, helper_dir, DECOY.decode()]
+        result = self.scratch.run(argv)
+        if result.stderr.startswith((b"unshare:", b"mount:")):
+            self.skipTest("no mount namespace here: " + result.stderr.decode(errors="replace"))
+        self.assertNotIn(DECOY, result.stdout)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_no_foreign_pause_where_the_environment_cannot_be_set(self):
         if not ARGS.failing_setenv:
             self.skipTest("no preloaded library here (the sanitizers come first)")
