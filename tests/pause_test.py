@@ -353,6 +353,37 @@ class PauseHelper(unittest.TestCase):
                 self.assertNotIn(DECOY, result.stdout)
                 self.assertEqual(result.returncode, 0, result.stderr)
 
+    def test_sigterm_ends_a_pause_whose_request_cannot_be_written(self):
+        # Standard output a pipe with room for the prompts only, whose
+        # reader reads nothing yet: the helper's request waits for room,
+        # and SIGTERM must still end the calculator, as it does elsewhere.
+        import fcntl
+        out_read, out_write = os.pipe()
+        fcntl.fcntl(out_write, 1031, 4096)  # F_SETPIPE_SZ
+        os.set_blocking(out_write, False)
+        os.write(out_write, b"x" * (4096 - len(PROMPTS)))
+        os.set_blocking(out_write, True)
+        reader, writer = os.pipe()
+        os.write(writer, b"3 4 2\n")
+        calculator = subprocess.Popen([ARGS.program], stdin=reader, stdout=out_write,
+                                      stderr=subprocess.DEVNULL, env=self.scratch.env,
+                                      process_group=0)
+        os.close(reader)
+        os.close(out_write)
+        try:
+            time.sleep(1)
+            calculator.send_signal(signal.SIGTERM)
+            try:
+                status = calculator.wait(5)
+            except subprocess.TimeoutExpired:
+                status = None
+            self.assertEqual(status, -signal.SIGTERM, "SIGTERM did not end the calculator")
+        finally:
+            os.killpg(calculator.pid, signal.SIGKILL)
+            calculator.wait()
+            os.close(out_read)
+            os.close(writer)
+
     def test_an_ignored_sigchld_is_no_shell_that_cannot_start(self):
         # SIGCHLD ignored by the parent stays ignored across exec: children
         # are then reaped by the kernel, and std::system's wait finds none.
