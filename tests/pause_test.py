@@ -320,7 +320,8 @@ class PauseHelper(unittest.TestCase):
         ]
         for second, not_on_stdout, not_on_stderr in cases:
             with self.subTest(second=second):
-                strings = ["PATH=/usr/bin:/bin", "COMPLEX_POWER_LIFELINE=", second]
+                strings = ["PATH=/usr/bin:/bin", "COMPLEX_POWER_LIFELINE=", second] + [
+                    "%s=%s" % item for item in os.environ.items() if item[0].endswith("SAN_OPTIONS")]
                 result = self.scratch.run(with_environment(strings, [program]))
                 if not_on_stdout:
                     self.assertNotIn(not_on_stdout, result.stdout)
