@@ -122,7 +122,7 @@ void end_as_the_pause_did(int status, Screen& screen) {
 
 void run_pause(Console& console) {
   Screen& screen = console.screen();
-  if (!put_own_pause_first_on_path(screen)) {
+  if (!put_own_pause_on_path(screen)) {
     return;
   }
   // An input that has failed is waited on no more (a pipe left non-blocking
@@ -138,7 +138,7 @@ void run_pause(Console& console) {
   // shows it, with no locale or converter of its own to start. Where that
   // cannot be handed over, the helper converts it itself.
   const char* request = console.pause_request();
-  if (request == nullptr || setenv(kRequestVariable, request, 1) != 0) {
+  if (request == nullptr || !set_only_value(kRequestVariable, request)) {
     unsetenv(kRequestVariable);
   }
   // Where /bin/sh is bash, a function named pause that it was handed
