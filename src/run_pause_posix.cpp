@@ -97,6 +97,32 @@ class EndingSignalsEndTheHelper {
   std::array<bool, kSignals.size()> installed_{};
 };
 
+// SIGCHLD at its default while std::system waits: ignored (as a parent
+// may leave it, across exec), the kernel reaps the shell itself, and the
+// wait fails with ECHILD although the pause ran.
+class ChildrenWaitedFor {
+ public:
+  ChildrenWaitedFor() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    set_ = sigaction(SIGCHLD, &action, &saved_) == 0;
+  }
+  ~ChildrenWaitedFor() {
+    if (set_) {
+      sigaction(SIGCHLD, &saved_, nullptr);
+    }
+  }
+  ChildrenWaitedFor(const ChildrenWaitedFor&) = delete;
+  ChildrenWaitedFor& operator=(const ChildrenWaitedFor&) = delete;
+  ChildrenWaitedFor(ChildrenWaitedFor&&) = delete;
+  ChildrenWaitedFor& operator=(ChildrenWaitedFor&&) = delete;
+
+ private:
+  struct sigaction saved_ = {};
+  bool set_ = false;
+};
+
 // Ctrl+C or Ctrl+\ at the pause ends the calculator too, now that the
 // terminal is back (std::system ignored the signal meanwhile), and so does
 // a SIGTERM or SIGHUP that came meanwhile, once the result still buffered
@@ -150,6 +176,7 @@ void run_pause(Console& console) {
   {
     const OneKeyMode one_key(lifeline, request);
     const EndingSignalsEndTheHelper ending(lifeline);
+    const ChildrenWaitedFor waited_for;
     // A fixed command, no input of the user's in it.
     forget_c_library_error();
     status = std::system("pause");
