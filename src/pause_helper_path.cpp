@@ -1,6 +1,7 @@
 #include "pause_helper_path.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,9 +70,19 @@ class HeapText {
   std::size_t capacity_ = 0;
 };
 
+// Whether `path` leads to the running program. After a lazy unmount
+// (umount -l), /proc/self/exe names it from its detached file system's own
+// root, where another install may lie; a replaced program is "(deleted)".
+bool is_the_running_program(const char* path) {
+  struct stat running = {};
+  struct stat named = {};
+  return stat("/proc/self/exe", &running) == 0 && stat(path, &named) == 0 &&
+         running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+}
+
 // The folder of the running program, from /proc/self/exe rather than
-// argv[0], which the caller chooses; empty when it cannot be read. False
-// where memory ran out.
+// argv[0], which the caller chooses; empty when it cannot be read or no
+// longer leads to the program. False where memory ran out.
 bool find_own_folder(HeapText& folder) {
   for (std::size_t room = 256;; room *= 2) {  // no fixed limit: the link may be longer
     if (!folder.reserve(room)) {
@@ -84,6 +95,10 @@ bool find_own_folder(HeapText& folder) {
     }
     if (static_cast<std::size_t>(length) < folder.capacity()) {
       folder.resize(static_cast<std::size_t>(length));
+      if (!is_the_running_program(folder.c_str())) {
+        folder.resize(0);
+        return true;
+      }
       const std::size_t slash = folder.view().rfind('/');
       folder.resize(slash == std::string_view::npos ? 0 : slash);
       return true;
