@@ -99,4 +99,9 @@ Console::Console(OutputCheck& output) : plain_out_(stdout, &output), plain_err_(
                    shown_err_ ? *shown_err_ : static_cast<Output&>(plain_err_));
 }
 
+bool input_is_a_terminal_without_lines() {
+  termios mode{};
+  return tcgetattr(STDIN_FILENO, &mode) == 0 && (mode.c_lflag & static_cast<tcflag_t>(ICANON)) == 0;
+}
+
 }  // namespace cpower

@@ -703,9 +703,9 @@ class OneKeyAndNoMore(unittest.TestCase):
     def setting_changed(self, shell):
         terminal_name = os.readlink(f"/proc/{shell.term.pid}/fd/0")
         run_up_to_the_pause(shell.term)
-        subprocess.run(["stty", "-F", terminal_name, "-ixon"], check=True)
+        subprocess.run(["stty", "-F", terminal_name, "-echoctl"], check=True)
         shell.mode_at_the_prompt(shell.send(b"q"))
-        for setting in ("icanon", "echo", "-ixon"):
+        for setting in ("icanon", "echo", "ixon", "-echoctl"):
             self.assertTrue(stty_shows(shell, setting), f"not {setting} after the pause")
 
     def request_after_fg(self, shell):
