@@ -237,6 +237,29 @@ class Program(unittest.TestCase):
                         os.kill(pid, how)
                 self.finish(term)
 
+    # Sets a mode without lines, then prints the mode before and after the
+    # program and reads five bytes, as the user's next command.
+    WITHOUT_LINES = 'stty {mode}; stty -g; "$@"; stty -g; echo "got:$(dd bs=1 count=5 2>/dev/null)"'
+
+    def test_a_terminal_without_lines_leaves_the_key_and_what_follows(self):
+        modes = ("raw", "-icanon", "cbreak", "-icanon min 3 time 0", "-icanon min 0 time 30")
+        for mode in modes:
+            for pasted in (False, True):
+                with self.subTest(mode=mode, pasted=pasted):
+                    script = self.WITHOUT_LINES.format(mode=mode)
+                    term = terminal(["/bin/sh", "-c", script, "sh", ARGS.program])
+                    if pasted:  # the numbers, the key and the next line at once
+                        term.expect(encoded(PROMPT_X, "utf-8"))
+                        term.send(b"3 4 2\rxhello\r")
+                    else:
+                        answer_up_to_the_pause(term)
+                        term.send(b"xhello\r")
+                    term.expect(b"got:hello")
+                    self.assertEqual(term.wait(), 0, term.screen)
+                    found = terminal_modes(term.screen)
+                    self.assertEqual(len(found), 2, term.screen)
+                    self.assertEqual(found[0], found[1], "the terminal's mode was not restored")
+
     def test_an_ignored_signal_stays_ignored(self):
         term = self.start_and_answer(trap="''")
         term.quiet_for(0.2)
