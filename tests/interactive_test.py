@@ -489,6 +489,8 @@ class JobControl(unittest.TestCase):
             ("SIGTSTP to the calculator", self.calculator_alone_stopped, "dash", True),
             ("SIGTERM", lambda shell: self.calculator_ended_by(shell, signal.SIGTERM), "dash", True),
             ("SIGHUP", lambda shell: self.calculator_ended_by(shell, signal.SIGHUP), "dash", True),
+            # The helper puts the mode back, also where dash has the terminal.
+            ("SIGKILL", lambda shell: self.calculator_ended_by(shell, signal.SIGKILL), "dash", True),
             ("Ctrl+Z, bg, fg", self.continued_in_the_background, "bash", False),
             ("no controlling terminal", self.no_controlling_terminal, "dash", False),
             ("Ctrl+Z, stty, fg", self.mode_changed_while_stopped, "dash", True),
