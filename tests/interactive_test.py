@@ -495,7 +495,7 @@ class JobControl(unittest.TestCase):
             ("no controlling terminal", self.no_controlling_terminal, "dash", False),
             ("Ctrl+Z, stty, fg", self.mode_changed_while_stopped, "dash", True),
         )
-        run_rows(self, rows)
+        run_rows(self, rows, side_by_side=4)
 
     def ctrl_c_ends_the_loop(self, shell):
         before = shell.term.mode()
