@@ -9,6 +9,7 @@
 // defaults; run by itself, it holds the mode itself. It ends with the
 // calculator, however that ends, and takes no key typed after that. On
 // other input it reads one byte, returning at once at the end of input.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -271,19 +272,27 @@ void write_request(int fd) {
 }  // namespace
 
 int main() {
-  // A calculator names its lifeline, if only by an empty name.
+  // A calculator names its lifeline, if only by an empty name. Run by
+  // itself, the helper holds the mode, and hears what its own mode tells
+  // through a pipe of its own as it would hear a calculator.
   std::optional<cpower::OneKeyMode> own_mode;
-  if (std::getenv(cpower::kLifelineVariable) == nullptr) {
-    own_mode.emplace(-1, nullptr);
-  }
   Calculator calculator;
-  calculator.lifeline = cpower::inherited_lifeline();
+  if (std::getenv(cpower::kLifelineVariable) == nullptr) {
+    std::array<int, 2> ends{-1, -1};
+    if (pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+      ends = {-1, -1};
+    }
+    own_mode.emplace(ends[1], nullptr);
+    calculator.lifeline = ends[0];
+  } else {
+    calculator.lifeline = cpower::inherited_lifeline();
+  }
   // On a terminal, a calculator tells when its keys may be taken.
   calculator.keys_may_be_taken = calculator.lifeline < 0 || isatty(STDIN_FILENO) == 0;
   if (!calculator.keys_may_be_taken) {
     calculator.ends_from_elsewhere = tcgetpgrp(STDIN_FILENO) < 0 && errno == ENOTTY;
     // A write of the mode that the kernel refuses the calculator in the
-    // background stops the whole job, unless SIGTTOU is ignored.
+    // background sends SIGTTOU to the whole job: the helper goes on.
     signal(SIGTTOU, SIG_IGN);
   }
   write_request(STDOUT_FILENO);

@@ -657,6 +657,8 @@ class OneKeyAndNoMore(unittest.TestCase):
             ("Ctrl+Z, bg, fg", self.continued_then_fg(b"bg"), "mksh", False),
             ("Ctrl+Z, SIGCONT from elsewhere, fg", self.continued_then_fg(None), "zsh", False),
             ("Ctrl+Z, bg, fg", self.continued_then_fg(b"bg"), "dash", False),
+            ("the helper by itself: Ctrl+Z, bg, fg",
+             self.continued_then_fg(b"bg", ARGS.helper), "bash", False),
             ("Ctrl+Z, then bg and fg at once", self.bg_and_fg_at_once, "bash", False),
             ("Ctrl+Z, then bg and fg at once", self.bg_and_fg_at_once, "mksh", True),
             # mksh's kill %1 sends SIGCONT, then SIGTERM (dash's and busybox's
@@ -773,16 +775,22 @@ class OneKeyAndNoMore(unittest.TestCase):
         self.assertTrue(shell.term.comes(lambda: not any(map(running, pids)), 5),
                         "kill %1 did not end the job stopped in the background")
 
-    def continued_then_fg(self, how):
+    def continued_then_fg(self, how, program=None):
         """A case: Ctrl+Z, then the job continued in the background by the
         shell's command `how`, or by SIGCONT from elsewhere (None), then
         fg: the pause takes one key in its own mode (Ctrl+C still ends it),
-        and the next command finds the mode it had before."""
+        and the next command finds the mode it had before. `program` is
+        the calculator, or the helper run by itself."""
 
         def case(shell):
             command_mode = shell.command_mode()
-            run_up_to_the_pause(shell.term)
-            pids = pids_on(shell.term, ARGS.program)
+            if program == ARGS.helper:
+                marker = shell.send(program.encode() + b"\r")
+                shell.term.expect(encoded(PAUSE, "utf-8"), since=marker)
+                self.assertTrue(shell.term.comes(shell.pause_waits, 5), "no one-key wait")
+            else:
+                run_up_to_the_pause(shell.term)
+            pids = pids_on(shell.term, program or ARGS.program)
             shell.mode_at_the_prompt(shell.send(b"\x1a"))
             if how:
                 shell.run(how)
