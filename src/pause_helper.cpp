@@ -11,12 +11,12 @@
 // other input it reads one byte, returning at once at the end of input.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -101,47 +101,64 @@ bool calculator_speaks(const Calculator& calculator, int timeout_ms) {
   return poll(&lifeline, 1, timeout_ms) != 0;
 }
 
+// One wait for a byte on `fd`, up to `timeout_ms` (-1: for ever): whether
+// one may be read now, or what came instead.
+enum class Step : std::uint8_t { read, again, interrupted, timed_out, failed, calculator_ended };
+
+// Waits once, hearing the calculator meanwhile, and watching `fd` only
+// while it lets keys be taken; while it does not, and the wait is for the
+// first byte of a key, it looks now and then whether fg has handed the
+// terminal over. The `first` byte of a key, where the calculator ends
+// from elsewhere, may be read only once the calculator has had time to
+// say that it ends: the keys typed right after Ctrl+C are the shell's.
+Step wait_once(int fd, Calculator& calculator, int timeout_ms, bool first) {
+  const bool may_take = calculator.keys_may_be_taken;
+  const auto wanted = static_cast<short>(may_take ? POLLIN : 0);
+  std::array<pollfd, 2> watched{{{fd, wanted, 0}, {calculator.lifeline, POLLIN, 0}}};
+  const bool looks = !may_take && timeout_ms < 0;
+  const int ready = poll(watched.data(), watched.size(), looks ? kForegroundLookMs : timeout_ms);
+  if (ready < 0) {
+    return errno == EINTR ? Step::interrupted : Step::failed;
+  }
+  if (watched[1].revents != 0) {
+    return calculator.hear() ? Step::again : Step::calculator_ended;
+  }
+  if (ready == 0) {
+    if (!looks) {
+      return Step::timed_out;
+    }
+    tell_of_the_foreground(fd);
+    return Step::again;
+  }
+  const bool wait_for_word = first && calculator.ends_from_elsewhere;
+  return wait_for_word && calculator_speaks(calculator, kEndFromElsewhereMs) ? Step::again
+                                                                             : Step::read;
+}
+
 // Waits for a byte on `fd`, up to `timeout_ms` (-1: for ever), and takes
-// it into `byte`, hearing the calculator all the while, and reading only
-// while it lets keys be taken. When it has ended (the lifeline hung up)
-// nothing is taken, so no key typed after its end is lost. A read that is
-// interrupted goes back to the wait, but only so many times: an input
-// whose reads keep failing so (a file of a user-space file system) is no
-// key. The first byte of a key, where the calculator ends from elsewhere,
-// is taken only once the calculator has had time to say that it ends:
-// the keys typed right after Ctrl+C are the shell's.
+// it into `byte`, reading only while the calculator lets keys be taken.
+// When it has ended (the lifeline hung up) nothing is taken, so no key
+// typed after its end is lost. A wait or read that is interrupted goes on,
+// but only so many times: an input whose reads keep failing so (a file of
+// a user-space file system) is no key.
 Wait take_byte(int fd, Calculator& calculator, int timeout_ms, unsigned char& byte,
                bool first = false) {
   constexpr int kInterruptionsTaken = 100;
   for (int interrupted = 0; interrupted <= kInterruptionsTaken;) {
-    const bool may_take = calculator.keys_may_be_taken;
-    const auto wanted = static_cast<short>(may_take ? POLLIN : 0);
-    std::array<pollfd, 2> watched{{{fd, wanted, 0}, {calculator.lifeline, POLLIN, 0}}};
-    const bool looks = !may_take && timeout_ms < 0;
-    const int ready = poll(watched.data(), watched.size(), looks ? kForegroundLookMs : timeout_ms);
-    if (ready < 0) {
-      if (errno != EINTR) {
+    switch (wait_once(fd, calculator, timeout_ms, first)) {
+      case Step::read:
+        break;
+      case Step::again:
+        continue;
+      case Step::interrupted:
+        ++interrupted;
+        continue;
+      case Step::timed_out:
+        return Wait::none;
+      case Step::failed:
         return Wait::end_of_input;
-      }
-      ++interrupted;
-      continue;
-    }
-    if (watched[1].revents != 0) {
-      if (!calculator.hear()) {
+      case Step::calculator_ended:
         return Wait::calculator_ended;
-      }
-      continue;
-    }
-    if (ready == 0 && looks) {
-      tell_of_the_foreground(fd);
-      continue;
-    }
-    if (ready == 0) {
-      return Wait::none;
-    }
-    if (first && calculator.ends_from_elsewhere &&
-        calculator_speaks(calculator, kEndFromElsewhereMs)) {
-      continue;
     }
     const ssize_t got = read(fd, &byte, 1);
     if (got < 0 && errno == EINTR) {

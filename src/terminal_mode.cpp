@@ -111,7 +111,8 @@ bool write_mode(const termios& mode, bool over_the_shell) {
   sigaddset(&sigttou, SIGTTOU);
   sigset_t mask;
   sigprocmask(SIG_UNBLOCK, &sigttou, &mask);
-  const bool set = (over_the_shell || terminal_is_ours()) && tcsetattr(kTerminal, TCSANOW, &mode) == 0;
+  const bool set =
+      (over_the_shell || terminal_is_ours()) && tcsetattr(kTerminal, TCSANOW, &mode) == 0;
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   sigaction(SIGTTOU, &saved, nullptr);
   return set;
