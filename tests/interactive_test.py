@@ -437,7 +437,10 @@ class InteractiveShell:
 
     def close(self):
         for pid in session_pids(self.term):
-            os.kill(pid, signal.SIGKILL)
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:  # it ended meanwhile
+                pass
         self.term.wait()
 
 
