@@ -159,11 +159,11 @@ Console::Console(OutputCheck& output) : plain_out_(stdout, &output), plain_err_(
                    shown_err_ ? *shown_err_ : static_cast<Output&>(plain_err_));
 }
 
+bool input_is_a_terminal_without_lines() { return false; }  // a console gives lines
+
 // The command interpreter's own "pause". What standard output holds stays
 // in its buffer meanwhile. A fixed command, no input of the user's in it;
 // its result is not used.
-bool input_is_a_terminal_without_lines() { return false; }  // a console gives lines
-
 void run_pause(Console& /*console*/) { [[maybe_unused]] const int ignored = std::system("pause"); }
 
 }  // namespace cpower
