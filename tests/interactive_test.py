@@ -674,7 +674,7 @@ class OneKeyAndNoMore(unittest.TestCase):
             # The wrapper dies of Ctrl+\ first, and the shell takes the terminal.
             ("Ctrl+\\ under sh -c", self.quit_under(WRAPPED_IN_SH), "dash", True),
             ("Ctrl+\\ under Python", self.quit_under(WRAPPED_IN_PYTHON), "dash", True),
-            ("Ctrl+\\ under sh -c", self.quit_under(WRAPPED_IN_SH), "busybox", True),
+            ("Ctrl+\\ under sh -c", self.quit_under(WRAPPED_IN_SH), "bash", True),
             # No job control reaches the pause; the command typed right after
             # Ctrl+C is the shell's.
             ("setsid -w, Ctrl+C and a command", self.interrupted_then_typed("setsid -w"), "bash",
