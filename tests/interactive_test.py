@@ -671,6 +671,9 @@ class OneKeyAndNoMore(unittest.TestCase):
             ("kill %1 of a job continued in the background", self.killed_after_bg, "mksh", True),
             ("kill %1 of a job continued in the background", self.killed_after_bg, "mksh", False),
             ("kill %1 of a job stopped at the pause", self.killed_when_stopped, "zsh", False),
+            ("kill %1, then fg", self.killed_then_continued(b"fg"), "dash", False),
+            ("kill %1, then kill -CONT %1", self.killed_then_continued(b"kill -CONT %1"), "busybox",
+             False),
             # The wrapper dies of Ctrl+\ first, and the shell takes the terminal.
             ("Ctrl+\\ under sh -c", self.quit_under(WRAPPED_IN_SH), "dash", True),
             ("Ctrl+\\ under Python", self.quit_under(WRAPPED_IN_PYTHON), "dash", True),
@@ -847,6 +850,25 @@ class OneKeyAndNoMore(unittest.TestCase):
         run_up_to_the_pause(shell.term)
         marker = shell.send(b"\x1b\x1becho $((6*7))\r")
         self.assertTrue(self.shows_after(shell, marker, b"42"), shell.term.screen[marker:])
+
+    def killed_then_continued(self, how):
+        """A case: kill %1 of a stopped job, where the shell sends no
+        SIGCONT with the SIGTERM, then the shell's command `how`: the job
+        ends once continued, and leaves the mode as it was."""
+
+        def case(shell):
+            command_mode = shell.command_mode()
+            run_up_to_the_pause(shell.term)
+            pids = pids_on(shell.term, ARGS.program)
+            shell.mode_at_the_prompt(shell.send(b"\x1a"))
+            shell.run(b"kill %1")
+            shell.send(how + b"\r")
+            self.assertTrue(shell.term.comes(lambda: not any(map(running, pids)), 5),
+                            "the job did not end once continued")
+            shell.term.quiet_for(0.2)
+            self.assertEqual(shell.command_mode(), command_mode, "the mode was not put back")
+
+        return case
 
     def vmin_changed_then_continued(self, shell):
         terminal_name = os.readlink(f"/proc/{shell.term.pid}/fd/0")
