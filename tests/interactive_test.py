@@ -3,7 +3,8 @@
 
 Checks what only a terminal shows: each prompt is on screen before its read,
 the pause waits for one key (no Enter, no echo) and puts the terminal's mode
-back on every way out, under bash's and dash's job control too, Ctrl+C at
+back on every way out, under the job control of bash, dash, busybox sh,
+mksh and zsh too, on a terminal without lines as well, Ctrl+C at
 the pause ends the program by SIGINT whether /bin/sh is dash or bash, and
 the screen shows the Russian texts in the locale's character set while
 files and pipes get code page 866. Standard library only.
