@@ -392,6 +392,9 @@ class InteractiveShell:
     }
 
     def __init__(self, name, pinned, place=0):
+        if not shutil.which(name):
+            raise unittest.SkipTest(f"no {name} here")
+
         def before_exec():
             no_core_dump()
             if pinned:
