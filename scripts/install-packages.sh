@@ -7,11 +7,22 @@ set -eu
 as_root=""
 [ "$(id -u)" -eq 0 ] || as_root="sudo"
 
+installed() {
+  dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'
+}
+# A name may be alternatives, "a|b": any of them installed will do, else
+# the first is installed (busybox|busybox-static, which conflict: the
+# user's choice is kept).
 missing=""
-for package in "$@"; do
-  if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing="$missing $package"
-  fi
+for choice in "$@"; do
+  found=""
+  rest=$choice
+  while [ -n "$rest" ]; do
+    package=${rest%%|*}
+    case "$rest" in *"|"*) rest=${rest#*|} ;; *) rest="" ;; esac
+    if installed "$package"; then found=yes; break; fi
+  done
+  [ -n "$found" ] || missing="$missing ${choice%%|*}"
 done
 [ -n "$missing" ] || exit 0
 

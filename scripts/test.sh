@@ -8,8 +8,10 @@ cd "$(dirname "$0")/.."
 
 # file: cpack's dpkg-shlibdeps step runs it on each program of a .deb.
 # wine64: the installer's test in a 64-bit (WOW64) prefix too.
+# busybox, mksh, zsh: the pause under each interactive shell's job control.
 sh scripts/install-packages.sh cmake make ninja-build g++ libgtest-dev python3 libc-bin locales \
   binutils dpkg-dev file man-db util-linux lintian pkgconf desktop-file-utils libxml2-utils tmux strace \
+  'busybox|busybox-static' mksh zsh \
   g++-mingw-w64-i686 wine wine32:i386 wine64 nsis librsvg2-bin icoutils \
   clang clang-format clang-tidy libclang-rt-dev libbenchmark-dev libmpc-dev
 

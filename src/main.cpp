@@ -12,9 +12,15 @@ int main() {
   // A pipe gives up to 64 KiB a read, where the C library would ask for
   // 4 KiB (glibc takes the size of a buffer it makes itself from the
   // file, whatever setvbuf says); a terminal gives a line a read whatever
-  // the size. The buffer outlives every use of the stream.
+  // the size. The buffer outlives every use of the stream. A terminal that
+  // gives no lines is read a byte at a time: the numbers and the byte
+  // after the last, and no more.
   static std::array<char, std::size_t{1} << 16U> input_buffer;
-  std::setvbuf(stdin, input_buffer.data(), _IOFBF, input_buffer.size());
+  if (cpower::input_is_a_terminal_without_lines()) {
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+  } else {
+    std::setvbuf(stdin, input_buffer.data(), _IOFBF, input_buffer.size());
+  }
 
   cpower::Console console;
   int status = 0;

@@ -11,12 +11,14 @@
 // other input it reads one byte, returning at once at the end of input.
 // It reads nothing where its calculator's input has already failed, and
 // pauses for no calculator of another release.
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,10 @@ struct Calculator {
   bool keys_may_be_taken = true;
   cpower::TerminalModes told{};
   bool told_any = false;
+  // The terminal is not our controlling terminal (setsid, su): the end of
+  // the command that started the calculator, which Ctrl+C brings, reaches
+  // the calculator only through that command's end, a moment later.
+  bool ends_from_elsewhere = false;
 
   // Reads what the calculator has told; false once it has ended.
   bool hear() {
@@ -74,34 +80,87 @@ struct Calculator {
   }
 };
 
+// How often the helper looks whether the job has been brought to the
+// foreground while the terminal is not the pause's, and how long a key on
+// a terminal that ends from elsewhere waits for the calculator's word.
+constexpr int kForegroundLookMs = 50;
+constexpr int kEndFromElsewhereMs = 100;
+
+// Where the terminal is not the pause's and yet our job is its foreground,
+// fg has handed it over without a SIGCONT (bash's fg of a job that runs in
+// the background): SIGWINCH tells the calculator to look at it again. The
+// job's other processes take it as any change of the terminal.
+void tell_of_the_foreground(int fd) {
+  const pid_t job = getpgrp();
+  if (tcgetpgrp(fd) == job) {
+    killpg(job, SIGWINCH);
+  }
+}
+
+// True where the calculator speaks within `timeout_ms`.
+bool calculator_speaks(const Calculator& calculator, int timeout_ms) {
+  pollfd lifeline{calculator.lifeline, POLLIN, 0};
+  return poll(&lifeline, 1, timeout_ms) != 0;
+}
+
+// One wait for a byte on `fd`, up to `timeout_ms` (-1: for ever): whether
+// one may be read now, or what came instead.
+enum class Step : std::uint8_t { read, again, interrupted, timed_out, failed, calculator_ended };
+
+// Waits once, hearing the calculator meanwhile, and watching `fd` only
+// while it lets keys be taken; while it does not, and the wait is for the
+// first byte of a key, it looks now and then whether fg has handed the
+// terminal over. The `first` byte of a key, where the calculator ends
+// from elsewhere, may be read only once the calculator has had time to
+// say that it ends: the keys typed right after Ctrl+C are the shell's.
+Step wait_once(int fd, Calculator& calculator, int timeout_ms, bool first) {
+  const bool may_take = calculator.keys_may_be_taken;
+  const auto wanted = static_cast<short>(may_take ? POLLIN : 0);
+  std::array<pollfd, 2> watched{{{fd, wanted, 0}, {calculator.lifeline, POLLIN, 0}}};
+  const bool looks = !may_take && timeout_ms < 0;
+  const int ready = poll(watched.data(), watched.size(), looks ? kForegroundLookMs : timeout_ms);
+  if (ready < 0) {
+    return errno == EINTR ? Step::interrupted : Step::failed;
+  }
+  if (watched[1].revents != 0) {
+    return calculator.hear() ? Step::again : Step::calculator_ended;
+  }
+  if (ready == 0) {
+    if (!looks) {
+      return Step::timed_out;
+    }
+    tell_of_the_foreground(fd);
+    return Step::again;
+  }
+  const bool wait_for_word = first && calculator.ends_from_elsewhere;
+  return wait_for_word && calculator_speaks(calculator, kEndFromElsewhereMs) ? Step::again
+                                                                             : Step::read;
+}
+
 // Waits for a byte on `fd`, up to `timeout_ms` (-1: for ever), and takes
-// it into `byte`, hearing the calculator all the while, and reading only
-// while it lets keys be taken. When it has ended (the lifeline hung up)
-// nothing is taken, so no key typed after its end is lost. A read that is
-// interrupted goes back to the wait, but only so many times: an input
-// whose reads keep failing so (a file of a user-space file system) is no
-// key.
-Wait take_byte(int fd, Calculator& calculator, int timeout_ms, unsigned char& byte) {
+// it into `byte`, reading only while the calculator lets keys be taken.
+// When it has ended (the lifeline hung up) nothing is taken, so no key
+// typed after its end is lost. A wait or read that is interrupted goes on,
+// but only so many times: an input whose reads keep failing so (a file of
+// a user-space file system) is no key.
+Wait take_byte(int fd, Calculator& calculator, int timeout_ms, unsigned char& byte,
+               bool first = false) {
   constexpr int kInterruptionsTaken = 100;
   for (int interrupted = 0; interrupted <= kInterruptionsTaken;) {
-    const auto wanted = static_cast<short>(calculator.keys_may_be_taken ? POLLIN : 0);
-    std::array<pollfd, 2> watched{{{fd, wanted, 0}, {calculator.lifeline, POLLIN, 0}}};
-    const int ready = poll(watched.data(), watched.size(), timeout_ms);
-    if (ready < 0) {
-      if (errno != EINTR) {
+    switch (wait_once(fd, calculator, timeout_ms, first)) {
+      case Step::read:
+        break;
+      case Step::again:
+        continue;
+      case Step::interrupted:
+        ++interrupted;
+        continue;
+      case Step::timed_out:
+        return Wait::none;
+      case Step::failed:
         return Wait::end_of_input;
-      }
-      ++interrupted;
-      continue;
-    }
-    if (watched[1].revents != 0) {
-      if (!calculator.hear()) {
+      case Step::calculator_ended:
         return Wait::calculator_ended;
-      }
-      continue;
-    }
-    if (ready == 0) {
-      return Wait::none;
     }
     const ssize_t got = read(fd, &byte, 1);
     if (got < 0 && errno == EINTR) {
@@ -147,10 +206,12 @@ struct KeyBytes {
   }
 
   // After Escape: the rest of a sequence, or the key that Alt went with;
-  // nothing where none comes, for Escape itself.
+  // nothing where none comes, for Escape itself. Escape twice (Alt and
+  // Escape) is a whole key: a terminal cannot be read ahead, and what
+  // follows it may be the next command's first letter.
   void take_rest_of_escape() {
     constexpr unsigned char kEscape = 0x1B;
-    if (!next() || (byte == kEscape && !next())) {  // ESC ESC: Alt and a sequence
+    if (!next() || byte == kEscape) {
       return;
     }
     if (byte == '[') {
@@ -194,7 +255,7 @@ struct KeyBytes {
 // no more; else one byte.
 Wait take_one_key(int fd, Calculator& calculator) {
   unsigned char first = 0;
-  const Wait wait = take_byte(fd, calculator, -1, first);
+  const Wait wait = take_byte(fd, calculator, -1, first, true);
   if (wait != Wait::byte || isatty(fd) == 0) {
     return wait;
   }
@@ -246,15 +307,28 @@ int main() {
     }
     return cpower::kRefusedStatus;
   }
-  // A calculator always hands something over.
+  // A calculator always hands something over. Run by itself, the helper
+  // holds the mode, and hears what its own mode tells through a pipe of
+  // its own as it would hear a calculator.
   std::optional<cpower::OneKeyMode> own_mode;
-  if (!handed.by_a_calculator) {
-    own_mode.emplace(-1, nullptr);
-  }
   Calculator calculator;
   calculator.lifeline = handed.lifeline;
+  if (!handed.by_a_calculator) {
+    std::array<int, 2> ends{-1, -1};
+    if (pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+      ends = {-1, -1};
+    }
+    own_mode.emplace(ends[1], nullptr);
+    calculator.lifeline = ends[0];
+  }
   // On a terminal, a calculator tells when its keys may be taken.
   calculator.keys_may_be_taken = calculator.lifeline < 0 || isatty(STDIN_FILENO) == 0;
+  if (!calculator.keys_may_be_taken) {
+    calculator.ends_from_elsewhere = tcgetpgrp(STDIN_FILENO) < 0 && errno == ENOTTY;
+    // A write of the mode that the kernel refuses the calculator in the
+    // background sends SIGTTOU to the whole job: the helper goes on.
+    signal(SIGTTOU, SIG_IGN);
+  }
   write_request(STDOUT_FILENO);
 
   // An input that has already failed is not waited on.

@@ -59,6 +59,11 @@ class Console {
   std::array<char, 512> pause_request_{};  // null-terminated
 };
 
+// True where standard input is a terminal that hands over bytes as they
+// come, not a line at a time (stty raw, -icanon): a read ahead would take
+// the pause's key and what the shell is to read after it.
+bool input_is_a_terminal_without_lines();
+
 // Runs the command "pause" through std::system and returns once it has
 // ended: on Windows the command interpreter's own; on Linux the helper of
 // that name installed for the program (run_pause_posix.cpp), with the

@@ -104,4 +104,9 @@ std::optional<SystemError> Console::finish() {
   return c_library_error();
 }
 
+bool input_is_a_terminal_without_lines() {
+  termios mode{};
+  return tcgetattr(STDIN_FILENO, &mode) == 0 && (mode.c_lflag & static_cast<tcflag_t>(ICANON)) == 0;
+}
+
 }  // namespace cpower

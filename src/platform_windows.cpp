@@ -127,6 +127,8 @@ std::optional<SystemError> Console::finish() {
   return SystemError{static_cast<int>(GetLastError())};
 }
 
+bool input_is_a_terminal_without_lines() { return false; }  // a console gives lines
+
 // The command interpreter's own "pause". What standard output holds stays
 // in its buffer meanwhile. A fixed command, no input of the user's in it;
 // its result is not used.

@@ -20,11 +20,13 @@ namespace {
 
 constexpr int kTerminal = STDIN_FILENO;
 
-// The signals that end the process once the mode is back, and those of
-// job control.
+// The signals that end the process once the mode is back, and those after
+// which the terminal may be ours again: SIGCONT, and SIGWINCH, which the
+// helper sends where the job was brought to the foreground without one
+// (bash's fg of a job that runs in the background).
 constexpr std::array kEndingSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-constexpr std::array kJobControlSignals = {SIGTSTP, SIGCONT};
-constexpr std::size_t kHandledCount = kEndingSignals.size() + kJobControlSignals.size();
+constexpr std::array kTakingSignals = {SIGCONT, SIGWINCH};
+constexpr std::size_t kHandledCount = kEndingSignals.size() + 1 + kTakingSignals.size();
 
 // What the handlers share. They run one at a time, each blocking the
 // others, and the main line touches these only with them blocked.
@@ -40,7 +42,6 @@ struct SavedAction {
   struct sigaction action;  // as it was before
 };
 std::array<SavedAction, kHandledCount> saved_actions{};
-struct sigaction saved_sigttou = {};
 sigset_t saved_mask;  // of the main line, before the pause
 
 // Every setting that tcsetattr sets.
@@ -51,8 +52,10 @@ bool same_terminal_mode(const termios& a, const termios& b) {
          std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
-// What the one-key mode changes: canonical input and echo, VMIN and VTIME.
+// What the one-key mode changes: canonical input and echo, flow control
+// (so that Ctrl+S and Ctrl+Q are keys), VMIN and VTIME.
 constexpr tcflag_t kOneKeyFlags = ICANON | ECHO;
+constexpr tcflag_t kOneKeyInputFlags = IXON;
 
 // True where `mode` still waits for keys as the one-key mode set it: no
 // canonical input, no echo. A VMIN or VTIME that someone set meanwhile is
@@ -68,6 +71,9 @@ termios with_our_settings_put_back(termios now) {
     if ((now.c_lflag & flag) == (modes.one_key.c_lflag & flag)) {
       now.c_lflag = (now.c_lflag & ~flag) | (modes.before.c_lflag & flag);
     }
+  }
+  if ((now.c_iflag & kOneKeyInputFlags) == (modes.one_key.c_iflag & kOneKeyInputFlags)) {
+    now.c_iflag = (now.c_iflag & ~kOneKeyInputFlags) | (modes.before.c_iflag & kOneKeyInputFlags);
   }
   for (const int slot : {VMIN, VTIME}) {
     if (now.c_cc[slot] == modes.one_key.c_cc[slot]) {
@@ -86,45 +92,30 @@ bool terminal_is_ours() {
 
 extern "C" void on_sigttou(int /*signal_number*/) {}
 
-// Sets `mode` where the terminal is ours. Should the shell take it in
-// between, the kernel refuses the write: SIGTTOU is handled meanwhile,
-// with no SA_RESTART, so the call fails (EINTR, or EIO in an orphaned
-// group) rather than stopping us or succeeding, as it would were SIGTTOU
-// ignored.
-bool set_mode_if_ours(const termios& mode) {
+// Sets `mode` where the terminal is ours, or, `over_the_shell`, even where
+// the shell has taken it meanwhile. Should the shell take it in between,
+// the kernel refuses the write: SIGTTOU is handled meanwhile, with no
+// SA_RESTART, so the call fails (EINTR, or EIO in an orphaned group)
+// rather than stopping us or succeeding, as it would were SIGTTOU ignored
+// or blocked, which is how a write over the shell is made. Either way the
+// process never stops in the background, where an ending signal could not
+// act (mksh's kill %1 sends SIGCONT, then SIGTERM).
+bool write_mode(const termios& mode, bool over_the_shell) {
   struct sigaction refusal = {};
-  refusal.sa_handler = on_sigttou;
+  refusal.sa_handler = over_the_shell ? SIG_IGN : on_sigttou;
   sigemptyset(&refusal.sa_mask);
   struct sigaction saved = {};
   sigaction(SIGTTOU, &refusal, &saved);
-  const bool set = terminal_is_ours() && tcsetattr(kTerminal, TCSANOW, &mode) == 0;
+  sigset_t sigttou;
+  sigemptyset(&sigttou);
+  sigaddset(&sigttou, SIGTTOU);
+  sigset_t mask;
+  sigprocmask(SIG_UNBLOCK, &sigttou, &mask);
+  const bool set =
+      (over_the_shell || terminal_is_ours()) && tcsetattr(kTerminal, TCSANOW, &mode) == 0;
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   sigaction(SIGTTOU, &saved, nullptr);
   return set;
-}
-
-// Sets `mode` as any job of the shell sets its terminal's: SIGTTOU is at
-// its default action and unblocked all through the pause (but in
-// set_mode_if_ours), so that in the background the kernel itself stops
-// the process group at the write, and fg continues it there and the write
-// goes on, now in the foreground; no check of whose the terminal is can go
-// stale before the write. An orphaned group's write is refused (EIO).
-bool set_mode_as_a_job(const termios& mode) {
-  // An ending signal may act meanwhile, also in a handler that blocks it:
-  // a job stopped at this write and told to end (kill %1 sends SIGTERM,
-  // then SIGCONT, which only makes the write try again) ends.
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (const int signal_number : kEndingSignals) {
-    sigaddset(&ending, signal_number);
-  }
-  sigset_t mask;
-  sigprocmask(SIG_UNBLOCK, &ending, &mask);
-  int result = 0;
-  do {
-    result = tcsetattr(kTerminal, TCSANOW, &mode);
-  } while (result != 0 && errno == EINTR);
-  sigprocmask(SIG_SETMASK, &mask, nullptr);
-  return result == 0;
 }
 
 // Tells the helper where the terminal stands.
@@ -135,25 +126,27 @@ void tell(bool take_keys) {
   }
 }
 
-// The mode before the pause goes back. On our controlling terminal, which
-// the kernel keeps from us while the shell has it, that is each setting
-// that the one-key mode changed and that is still so; whatever else
-// someone changed meanwhile stays. A terminal that no job control hands
-// over gets it back only where it is all still the one-key mode: someone
-// else's mode may stand there.
+// The mode before the pause goes back. On our controlling terminal in the
+// foreground, that is each setting that the one-key mode changed and that
+// is still so; whatever else someone changed meanwhile stays. Where the
+// shell has the terminal already (a wrapper that the signal ended first,
+// as `dash -c 'complex-power; true'`), and on a terminal that no job
+// control hands over, it goes back only where the mode is all still the
+// one-key mode: else someone else's mode stands there, and stays.
 void put_back() {
   if (mode_is_set != 0) {
     tell(false);
   }
   termios now{};
   if (mode_is_set != 0 && tcgetattr(kTerminal, &now) == 0) {
-    if (controls_the_terminal) {
-      const termios back = with_our_settings_put_back(now);
-      if (!same_terminal_mode(back, now)) {
-        set_mode_if_ours(back);
+    const termios back = with_our_settings_put_back(now);
+    const bool set_by_us = same_terminal_mode(now, modes.one_key);
+    if (controls_the_terminal && terminal_is_ours()) {
+      if (!same_terminal_mode(back, now) && !write_mode(back, false) && set_by_us) {
+        write_mode(back, true);  // the shell took the terminal in between
       }
-    } else if (same_terminal_mode(now, modes.one_key)) {
-      set_mode_if_ours(modes.before);
+    } else if (set_by_us) {
+      write_mode(back, true);
     }
   }
   mode_is_set = 0;
@@ -171,9 +164,14 @@ bool an_ending_signal_waits() {
 
 // Sets the one-key mode over the mode it finds, which is then the one to
 // put back, unless the one-key mode is still in force; after a stop, shows
-// the request again, as the screen has moved on.
+// the request again, as the screen has moved on. Only in the foreground:
+// in the background the mode found is the shell's own (busybox's and
+// mksh's line editing, zle), and a write would stop the job; there the
+// process reads nothing, writes nothing and goes on, and the terminal is
+// taken once fg hands it over, at the SIGCONT that comes with it or at
+// the helper's SIGWINCH.
 void take_terminal(bool after_a_stop) {
-  if (an_ending_signal_waits()) {
+  if (an_ending_signal_waits() || !terminal_is_ours()) {
     return;
   }
   termios now{};
@@ -188,11 +186,14 @@ void take_terminal(bool after_a_stop) {
   mode_is_set = 0;
   modes.one_key = now;
   modes.one_key.c_lflag &= ~kOneKeyFlags;
+  modes.one_key.c_iflag &= ~kOneKeyInputFlags;
   modes.one_key.c_cc[VMIN] = 1;
   modes.one_key.c_cc[VTIME] = 0;
-  if (!set_mode_as_a_job(modes.one_key)) {
-    tell(true);  // the helper's read meets what the write met
-    return;
+  if (!write_mode(modes.one_key, false)) {
+    if (terminal_is_ours()) {
+      tell(true);  // the helper's read meets what the write met
+    }
+    return;  // else the shell took the terminal in between: taken at fg
   }
   tcgetattr(kTerminal, &modes.one_key);  // as the driver took it
   mode_is_set = 1;
@@ -240,7 +241,8 @@ extern "C" void on_sigtstp(int signal_number) {
   errno = saved_errno;
 }
 
-extern "C" void on_sigcont(int /*signal_number*/) {
+// SIGCONT, or the helper's SIGWINCH: the terminal may be ours again.
+extern "C" void on_taking_signal(int /*signal_number*/) {
   const int saved_errno = errno;
   take_terminal(true);
   errno = saved_errno;
@@ -252,14 +254,15 @@ sigset_t handled_signals() {
   for (const int signal_number : kEndingSignals) {
     sigaddset(&set, signal_number);
   }
-  for (const int signal_number : kJobControlSignals) {
+  sigaddset(&set, SIGTSTP);
+  for (const int signal_number : kTakingSignals) {
     sigaddset(&set, signal_number);
   }
   return set;
 }
 
 // Handles `signal_number` by `handler` with `flags`, each handler blocking
-// the others (but never SIGTTOU: see set_mode_if_ours), unless it was
+// the others (but never SIGTTOU: see write_mode), unless it was
 // ignored, as under nohup or trap '' INT; keeps the action it replaces.
 void handle(std::size_t slot, int signal_number, void (*handler)(int), int flags) {
   SavedAction& saved = saved_actions[slot];
@@ -315,16 +318,13 @@ OneKeyMode::OneKeyMode(int lifeline, const char* shown_request) {
              static_cast<int>(SA_RESETHAND));  // unsigned in glibc
     }
     handle(slot++, SIGTSTP, on_sigtstp, SA_RESTART);
-    handle(slot++, SIGCONT, on_sigcont, SA_RESTART);
+    for (const int signal_number : kTakingSignals) {
+      handle(slot++, signal_number, on_taking_signal, SA_RESTART);
+    }
     if (!controls_the_terminal) {
       end_with_the_parent();
     }
-    struct sigaction by_default = {};
-    by_default.sa_handler = SIG_DFL;
-    sigemptyset(&by_default.sa_mask);
-    sigaction(SIGTTOU, &by_default, &saved_sigttou);
     saved_mask = mask;
-    sigdelset(&mask, SIGTTOU);
     take_terminal(false);
   }
   sigprocmask(SIG_SETMASK, &mask, nullptr);
@@ -343,7 +343,6 @@ OneKeyMode::~OneKeyMode() {
   for (const SavedAction& saved : saved_actions) {
     sigaction(saved.signal_number, &saved.action, nullptr);
   }
-  sigaction(SIGTTOU, &saved_sigttou, nullptr);
   lifeline_fd = -1;
   request = nullptr;
   sigprocmask(SIG_SETMASK, &saved_mask, nullptr);  // what came meanwhile acts as before
@@ -352,7 +351,7 @@ OneKeyMode::~OneKeyMode() {
 void put_back_what_was_told(const TerminalModes& told) {
   termios now{};
   if (told.take_keys && tcgetattr(kTerminal, &now) == 0 && same_terminal_mode(now, told.one_key)) {
-    set_mode_if_ours(told.before);
+    write_mode(told.before, true);  // also where the shell has taken the terminal
   }
 }
 

@@ -1,17 +1,21 @@
 // The terminal's one-key mode at the pause, with one owner: the calculator
 // while it runs its helper, or the helper when it runs by itself.
 //
-// The owner sets the mode (no ICANON, no ECHO, VMIN 1, VTIME 0) and keeps
-// it as tcgetattr reads it back, since a driver may adjust the flags. It
-// puts back what it changed on every way out, but never while the terminal
-// is someone else's: only where its process group is the terminal's
-// foreground, or the terminal is not its controlling terminal at all
-// (ENOTTY: setsid, su). A background write is refused rather than stopping
-// it: SIGTTOU is handled, without SA_RESTART, around each one. On its
-// controlling terminal it puts back each of the four settings that is
-// still as it set it, so that what someone changed meanwhile (stty -F from
-// elsewhere) stays; on any other terminal, which no job control hands
-// over, only where the whole mode is still its own.
+// The owner sets the mode (no ICANON, no ECHO, no IXON, VMIN 1, VTIME 0)
+// and keeps it as tcgetattr reads it back, since a driver may adjust the
+// flags. It reads and sets the mode only while the terminal is its own:
+// its process group is the terminal's foreground, or the terminal is not
+// its controlling terminal at all (ENOTTY: setsid, su). A write that the
+// kernel would refuse in the background is refused rather than stopping
+// it: SIGTTOU is handled, without SA_RESTART, around each one, so the
+// process never stops in the background, where an ending signal could not
+// act. It puts back what it changed on every way out. On its controlling
+// terminal in the foreground, that is each of the five settings that is
+// still as it set it, so that what someone changed meanwhile (stty -F
+// from elsewhere) stays; where the shell has taken the terminal first (a
+// wrapper that the signal ended at once), and on any other terminal, which
+// no job control hands over, only where the whole mode is still its own,
+// written then with SIGTTOU ignored.
 //
 // - SIGINT, SIGQUIT, SIGTERM, SIGHUP: the mode goes back, then the signal,
 //   with its default action again, ends the process.
@@ -21,13 +25,14 @@
 //   and the kernel discards stops, so the one-key wait goes on. In an
 //   orphaned group that does not lead its session the stop is discarded
 //   too and no SIGCONT comes, so the terminal is taken again right after.
-// - SIGCONT: an ending signal that waits acts first (kill %1 sends SIGTERM
-//   and SIGCONT). Otherwise the mode found is the one to put back, unless
-//   the one-key mode is still in force, and the one-key mode is set as any
-//   job sets its terminal: in the background the kernel stops the process
-//   group at that write, and fg continues it there, in the foreground, so
-//   that no burst of bg and fg leaves the job stopped. The request to press
-//   a key is shown again, as the screen has moved on.
+// - SIGCONT, and SIGWINCH, which the helper sends where fg handed the
+//   terminal over without a SIGCONT (bash's fg of a job that runs): an
+//   ending signal that waits acts first (kill %1 sends SIGTERM and
+//   SIGCONT). Otherwise, in the foreground, the mode found is the one to
+//   put back, unless the one-key mode is still in force, the one-key mode
+//   is set and the request to press a key is shown again, as the screen
+//   has moved on. In the background nothing is read or written: the mode
+//   found there is the shell's line editor's.
 // - On a terminal that is not its controlling terminal, the end of the
 //   process that started it (SIGHUP, by PR_SET_PDEATHSIG on Linux) ends it,
 //   as that terminal is then the shell's again.
@@ -60,9 +65,10 @@ class OneKeyMode {
 
 // In the helper, once its calculator has ended: puts back the mode that
 // the calculator last told (`told`, its last record in the lifeline),
-// where the one-key mode was in force and the terminal is still in it, and
-// still ours. Only a calculator killed by a signal it cannot handle
-// (SIGKILL) leaves that to its helper.
+// where the one-key mode was in force and the terminal is all still in
+// it, also where the shell has taken the terminal meanwhile. Only a
+// calculator killed by a signal it cannot handle (SIGKILL) leaves that to
+// its helper.
 void put_back_what_was_told(const TerminalModes& told);
 
 }  // namespace cpower

@@ -3,12 +3,14 @@
 
 Checks what only a terminal shows: each prompt is on screen before its read,
 the pause waits for one key (no Enter, no echo) and puts the terminal's mode
-back on every way out, under bash's and dash's job control too, Ctrl+C at
+back on every way out, under the job control of bash, dash, busybox sh,
+mksh and zsh too, on a terminal without lines as well, Ctrl+C at
 the pause ends the program by SIGINT whether /bin/sh is dash or bash, and
 the screen shows the Russian texts in the locale's character set while
 files and pipes get code page 866. Standard library only.
 """
 import argparse
+import concurrent.futures
 import os
 import re
 import resource
@@ -65,9 +67,12 @@ def encoded(text, encoding):
 
 
 def make_scratch():
-    """A luit that fails, and the locale ru_RU.KOI8-R for LOCPATH."""
+    """A luit that fails, the locale ru_RU.KOI8-R for LOCPATH, and the
+    start-up file of the interactive shells."""
     global SCRATCH
     SCRATCH = tempfile.mkdtemp(prefix="complex-power-terminal-")
+    with open(os.path.join(SCRATCH, "shrc"), "w", encoding="ascii") as rc:
+        rc.write("PS1='ready> '\n")
     luit = os.path.join(SCRATCH, "luit")
     with open(luit, "w", encoding="ascii") as script:
         script.write("#!/bin/sh\necho 'luit was used' >&2\nexit 99\n")
@@ -132,10 +137,12 @@ def no_core_dump():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
-def on_one_cpu():
-    """Pins the process, and what it starts, to one CPU: where the shell
-    and the pause race for the terminal, the shell runs first."""
-    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+def on_one_cpu(place=0):
+    """Pins the process, and what it starts, to one CPU (the `place`-th of
+    ours, so that rows side by side take CPUs of their own): where the
+    shell and the pause race for the terminal, the shell runs first."""
+    cpus = sorted(os.sched_getaffinity(0))
+    os.sched_setaffinity(0, {cpus[place % len(cpus)]})
 
 
 def session_pids(term):
@@ -231,6 +238,29 @@ class Program(unittest.TestCase):
                     for pid in pids:
                         os.kill(pid, how)
                 self.finish(term)
+
+    # Sets a mode without lines, then prints the mode before and after the
+    # program and reads five bytes, as the user's next command.
+    WITHOUT_LINES = 'stty {mode}; stty -g; "$@"; stty -g; echo "got:$(dd bs=1 count=5 2>/dev/null)"'
+
+    def test_a_terminal_without_lines_leaves_the_key_and_what_follows(self):
+        modes = ("raw", "-icanon", "cbreak", "-icanon min 3 time 0", "-icanon min 0 time 30")
+        for mode in modes:
+            for pasted in (False, True):
+                with self.subTest(mode=mode, pasted=pasted):
+                    script = self.WITHOUT_LINES.format(mode=mode)
+                    term = terminal(["/bin/sh", "-c", script, "sh", ARGS.program])
+                    if pasted:  # the numbers, the key and the next line at once
+                        term.expect(encoded(PROMPT_X, "utf-8"))
+                        term.send(b"3 4 2\rxhello\r")
+                    else:
+                        answer_up_to_the_pause(term)
+                        term.send(b"xhello\r")
+                    term.expect(b"got:hello")
+                    self.assertEqual(term.wait(), 0, term.screen)
+                    found = terminal_modes(term.screen)
+                    self.assertEqual(len(found), 2, term.screen)
+                    self.assertEqual(found[0], found[1], "the terminal's mode was not restored")
 
     def test_an_ignored_signal_stays_ignored(self):
         term = self.start_and_answer(trap="''")
@@ -350,20 +380,31 @@ class Shell(unittest.TestCase):
 
 
 class InteractiveShell:
-    """An interactive bash or dash on a terminal of its own, whose prompt
-    is "ready> ", maybe pinned to one CPU."""
+    """An interactive bash, dash, busybox sh, mksh or zsh on a terminal of
+    its own, whose prompt is "ready> ", maybe pinned to one CPU (the
+    `place`-th)."""
 
-    ARGUMENTS = {"bash": ["--norc", "--noprofile", "-i"], "dash": ["-i"]}
+    ARGUMENTS = {
+        "bash": ["--norc", "--noprofile", "-i"],
+        "dash": ["-i"],
+        "busybox": ["sh", "-i"],
+        "mksh": ["-i"],
+        "zsh": ["-f", "-i"],
+    }
 
-    def __init__(self, name, pinned):
+    def __init__(self, name, pinned, place=0):
+        if not shutil.which(name):
+            raise unittest.SkipTest(f"no {name} here")
+
         def before_exec():
             no_core_dump()
             if pinned:
-                on_one_cpu()
+                on_one_cpu(place)
 
+        # mksh takes no PS1 from the environment, but from its $ENV file.
         self.term = terminal(
             [shutil.which(name)] + self.ARGUMENTS[name],
-            dict(UTF8_ENV, PS1="ready> "),
+            dict(UTF8_ENV, PS1="ready> ", ENV=os.path.join(SCRATCH, "shrc")),
             before_exec=before_exec,
         )
         self.term.expect(b"ready> ")
@@ -392,22 +433,54 @@ class InteractiveShell:
         self.term.expect(b"ready> ", since=marker)
         return self.term.screen[marker:]
 
+    def command_mode(self):
+        """The terminal's mode as the shell's next command finds it, which
+        a shell with a line editor of its own has apart from its prompt's."""
+        found = terminal_modes(self.run(b"stty -g"))
+        assert len(found) == 1, found
+        return found[0]
+
     def close(self):
         for pid in session_pids(self.term):
-            os.kill(pid, signal.SIGKILL)
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:  # it ended meanwhile
+                pass
         self.term.wait()
 
 
-def run_rows(test, rows):
+# Wrappers that die of Ctrl+\\ at once, before the calculator has put the
+# terminal's mode back.
+WRAPPED_IN_SH = "dash -c '{program}; true'"
+WRAPPED_IN_PYTHON = "{python} -c 'import subprocess, sys; subprocess.call(sys.argv[1:])' {program}"
+
+# su to another user runs the command in a session of its own.
+SU_TO_NOBODY = "su -s /bin/sh nobody -c"
+
+
+def run_rows(test, rows, side_by_side=1):
     """Runs each row (a name, a case, the shell's name, pinned to one CPU
-    or not) as a subtest of `test`, on an interactive shell of its own."""
-    for name, case, shell_name, pinned in rows:
-        with test.subTest(name, shell=shell_name):
-            shell = InteractiveShell(shell_name, pinned)
-            try:
-                case(shell)
-            finally:
-                shell.close()
+    or not) as a subtest of `test`, on an interactive shell of its own,
+    `side_by_side` rows at a time, each pinned row on a CPU of its own."""
+
+    def run(place, row):
+        _, case, shell_name, pinned = row
+        shell = InteractiveShell(shell_name, pinned, place)
+        try:
+            case(shell)
+        except Exception as error:  # reported in its subtest
+            return error
+        finally:
+            shell.close()
+        return None
+
+    with concurrent.futures.ThreadPoolExecutor(side_by_side) as pool:
+        outcomes = [pool.submit(run, place, row) for place, row in enumerate(rows)]
+        for (name, _, shell_name, _), outcome in zip(rows, outcomes):
+            with test.subTest(name, shell=shell_name):
+                error = outcome.result()
+                if error is not None:
+                    raise error
 
 
 class JobControl(unittest.TestCase):
@@ -424,11 +497,13 @@ class JobControl(unittest.TestCase):
             ("SIGTSTP to the calculator", self.calculator_alone_stopped, "dash", True),
             ("SIGTERM", lambda shell: self.calculator_ended_by(shell, signal.SIGTERM), "dash", True),
             ("SIGHUP", lambda shell: self.calculator_ended_by(shell, signal.SIGHUP), "dash", True),
+            # The helper puts the mode back, also where dash has the terminal.
+            ("SIGKILL", lambda shell: self.calculator_ended_by(shell, signal.SIGKILL), "dash", True),
             ("Ctrl+Z, bg, fg", self.continued_in_the_background, "bash", False),
             ("no controlling terminal", self.no_controlling_terminal, "dash", False),
             ("Ctrl+Z, stty, fg", self.mode_changed_while_stopped, "dash", True),
         )
-        run_rows(self, rows)
+        run_rows(self, rows, side_by_side=4)
 
     def ctrl_c_ends_the_loop(self, shell):
         before = shell.term.mode()
@@ -581,8 +656,49 @@ class OneKeyAndNoMore(unittest.TestCase):
             ("a setting changed from elsewhere at the pause", self.setting_changed, "bash", False),
             ("a setting changed from elsewhere at the pause", self.setting_changed, "dash", False),
             ("the request again after fg", self.request_after_fg, "bash", False),
+            # At every shell: a job continued in the background, then brought
+            # to the foreground, finds its mode there, not the line editor's.
+            ("Ctrl+Z, bg, fg", self.continued_then_fg(b"bg"), "busybox", False),
+            ("Ctrl+Z, kill -CONT %1, fg", self.continued_then_fg(b"kill -CONT %1"), "busybox",
+             False),
+            ("Ctrl+Z, SIGCONT from elsewhere, fg", self.continued_then_fg(None), "busybox", False),
+            ("Ctrl+Z, bg, fg", self.continued_then_fg(b"bg"), "mksh", False),
+            ("Ctrl+Z, SIGCONT from elsewhere, fg", self.continued_then_fg(None), "zsh", False),
+            ("Ctrl+Z, bg, fg", self.continued_then_fg(b"bg"), "dash", False),
+            ("the helper by itself: Ctrl+Z, bg, fg",
+             self.continued_then_fg(b"bg", ARGS.helper), "bash", False),
+            ("Ctrl+Z, then bg and fg at once", self.bg_and_fg_at_once, "bash", False),
+            ("Ctrl+Z, then bg and fg at once", self.bg_and_fg_at_once, "mksh", True),
+            # mksh's kill %1 sends SIGCONT, then SIGTERM (dash's and busybox's
+            # send no SIGCONT: a stopped job waits for fg, as sleep does).
+            ("kill %1 of a job stopped at the pause", self.killed_when_stopped, "mksh", True),
+            ("kill %1 of a job stopped at the pause", self.killed_when_stopped, "mksh", False),
+            ("kill %1 of a job continued in the background", self.killed_after_bg, "mksh", True),
+            ("kill %1 of a job continued in the background", self.killed_after_bg, "mksh", False),
+            ("kill %1 of a job stopped at the pause", self.killed_when_stopped, "zsh", False),
+            ("kill %1, then fg", self.killed_then_continued(b"fg"), "dash", False),
+            ("kill %1, then kill -CONT %1", self.killed_then_continued(b"kill -CONT %1"), "busybox",
+             False),
+            # The wrapper dies of Ctrl+\ first, and the shell takes the terminal.
+            ("Ctrl+\\ under sh -c", self.quit_under(WRAPPED_IN_SH), "dash", True),
+            ("Ctrl+\\ under Python", self.quit_under(WRAPPED_IN_PYTHON), "dash", True),
+            ("Ctrl+\\ under sh -c", self.quit_under(WRAPPED_IN_SH), "bash", True),
+            # No job control reaches the pause; the command typed right after
+            # Ctrl+C is the shell's.
+            ("setsid -w, Ctrl+C and a command", self.interrupted_then_typed("setsid -w"), "bash",
+             False),
+            ("setsid -w, Ctrl+C and a command", self.interrupted_then_typed("setsid -w"), "dash",
+             True),
+            ("setsid -w, Ctrl+C and a command", self.interrupted_then_typed("setsid -w"), "zsh",
+             False),
+            ("su -c, Ctrl+C and a command", self.interrupted_then_typed(SU_TO_NOBODY), "bash",
+             False),
+            ("Alt+Escape with the next command", self.alt_escape_and_a_command, "dash", False),
+            ("Alt+Escape with the next command", self.alt_escape_and_a_command, "busybox", False),
+            ("Alt+Escape with the next command", self.alt_escape_and_a_command, "mksh", False),
+            ("Alt+Escape with the next command", self.alt_escape_and_a_command, "zsh", False),
         )
-        run_rows(self, rows)
+        run_rows(self, rows, side_by_side=4)
 
     def shows_after(self, shell, marker, text):
         """True once what `shell` shows after `marker` holds the number
@@ -607,6 +723,9 @@ class OneKeyAndNoMore(unittest.TestCase):
             b"\x1b[MB!!",  # a mouse report of X10's
             b"\x1bO5P",  # Ctrl+F1 of an old xterm
             b"\x1b[1;5A",  # Ctrl+Up
+            b"\x1b\x1b",  # Alt+Escape
+            b"\x13",  # Ctrl+S, no flow control at the pause
+            b"\x11",  # Ctrl+Q
         )
         for number, key in enumerate(keys, start=11):
             with self.subTest(key=key):
@@ -661,11 +780,100 @@ class OneKeyAndNoMore(unittest.TestCase):
         run_up_to_the_pause(shell.term)
         pids = pids_on(shell.term, ARGS.program)
         shell.mode_at_the_prompt(shell.send(b"\x1a"))
-        shell.run(b"bg")  # stops again, for the terminal
+        shell.run(b"bg")  # the job runs on in the background, not taking the terminal
         shell.term.quiet_for(0.3)
         shell.run(b"kill %1")
         self.assertTrue(shell.term.comes(lambda: not any(map(running, pids)), 5),
                         "kill %1 did not end the job stopped in the background")
+
+    def continued_then_fg(self, how, program=None):
+        """A case: Ctrl+Z, then the job continued in the background by the
+        shell's command `how`, or by SIGCONT from elsewhere (None), then
+        fg: the pause takes one key in its own mode (Ctrl+C still ends it),
+        and the next command finds the mode it had before. `program` is
+        the calculator, or the helper run by itself."""
+
+        def case(shell):
+            command_mode = shell.command_mode()
+            if program == ARGS.helper:
+                marker = shell.send(program.encode() + b"\r")
+                shell.term.expect(encoded(PAUSE, "utf-8"), since=marker)
+                self.assertTrue(shell.term.comes(shell.pause_waits, 5), "no one-key wait")
+            else:
+                run_up_to_the_pause(shell.term)
+            pids = pids_on(shell.term, program or ARGS.program)
+            shell.mode_at_the_prompt(shell.send(b"\x1a"))
+            if how:
+                shell.run(how)
+            else:
+                for pid in pids:
+                    os.kill(pid, signal.SIGCONT)
+            shell.term.quiet_for(0.3)
+            shell.send(b"fg\r")
+            self.assertTrue(shell.term.comes(shell.pause_waits, 5), "no one-key wait after fg")
+            self.assertTrue(shell.term.mode()[3] & termios.ISIG, "the line editor's mode")
+            shell.mode_at_the_prompt(shell.send(b"\x03"))
+            self.assertIn(b"status:130", shell.run(b'echo "status:$?"'))
+            self.assertEqual(shell.command_mode(), command_mode, "the mode was not put back")
+
+        return case
+
+    def quit_under(self, wrapper):
+        """A case: Ctrl+\\ at the pause of the program run by `wrapper`,
+        which dies of it at once: the mode goes back all the same."""
+
+        def case(shell):
+            command_mode = shell.command_mode()
+            run_up_to_the_pause(shell.term, wrapper.format(program=ARGS.program,
+                                                           python=sys.executable))
+            shell.mode_at_the_prompt(shell.send(b"\x1c"))
+            self.assertTrue(wait_until_gone(shell.term, ARGS.program), "the program runs on")
+            self.assertEqual(shell.command_mode(), command_mode, "the one-key mode was left")
+
+        return case
+
+    def interrupted_then_typed(self, starter):
+        """A case: the program under `starter` (setsid -w, su -c), whose
+        terminal is not its own, ended by Ctrl+C with the next command
+        typed at once: all of that command reaches the shell."""
+
+        def case(shell):
+            if starter == SU_TO_NOBODY and (os.geteuid() != 0 or not shutil.which("su")):
+                self.skipTest("su to another user needs root")
+            run_up_to_the_pause(shell.term, f"{starter} {ARGS.program}")
+            pids = pids_on(shell.term, ARGS.program) + pids_on(shell.term, ARGS.helper)
+            self.assertTrue(pids, "no calculator running")
+            marker = shell.send(b"\x03")
+            shell.send(b"echo $((8+1))\r")
+            self.assertTrue(self.shows_after(shell, marker, b"9"), shell.term.screen[marker:])
+            self.assertTrue(shell.term.comes(lambda: not any(map(running, pids)), 5),
+                            "the pause outlived the command that started it")
+
+        return case
+
+    def alt_escape_and_a_command(self, shell):
+        run_up_to_the_pause(shell.term)
+        marker = shell.send(b"\x1b\x1becho $((6*7))\r")
+        self.assertTrue(self.shows_after(shell, marker, b"42"), shell.term.screen[marker:])
+
+    def killed_then_continued(self, how):
+        """A case: kill %1 of a stopped job, where the shell sends no
+        SIGCONT with the SIGTERM, then the shell's command `how`: the job
+        ends once continued, and leaves the mode as it was."""
+
+        def case(shell):
+            command_mode = shell.command_mode()
+            run_up_to_the_pause(shell.term)
+            pids = pids_on(shell.term, ARGS.program)
+            shell.mode_at_the_prompt(shell.send(b"\x1a"))
+            shell.run(b"kill %1")
+            shell.send(how + b"\r")
+            self.assertTrue(shell.term.comes(lambda: not any(map(running, pids)), 5),
+                            "the job did not end once continued")
+            shell.term.quiet_for(0.2)
+            self.assertEqual(shell.command_mode(), command_mode, "the mode was not put back")
+
+        return case
 
     def vmin_changed_then_continued(self, shell):
         terminal_name = os.readlink(f"/proc/{shell.term.pid}/fd/0")
@@ -704,9 +912,9 @@ class OneKeyAndNoMore(unittest.TestCase):
     def setting_changed(self, shell):
         terminal_name = os.readlink(f"/proc/{shell.term.pid}/fd/0")
         run_up_to_the_pause(shell.term)
-        subprocess.run(["stty", "-F", terminal_name, "-ixon"], check=True)
+        subprocess.run(["stty", "-F", terminal_name, "-echoctl"], check=True)
         shell.mode_at_the_prompt(shell.send(b"q"))
-        for setting in ("icanon", "echo", "-ixon"):
+        for setting in ("icanon", "echo", "ixon", "-echoctl"):
             self.assertTrue(stty_shows(shell, setting), f"not {setting} after the pause")
 
     def request_after_fg(self, shell):
