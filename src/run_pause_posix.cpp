@@ -1,6 +1,7 @@
 // The pause on Linux: the calculator's own helper (pause_helper_path.hpp),
 // run through std::system("pause") with the terminal in the one-key mode
 // meanwhile.
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,8 @@ class ChildrenWaitedFor {
 // SIGQUIT tells of the keys: the shell runs the helper in its own process
 // (dash, bash), and a shell that waits for it dies by the signal as well.
 // An exit status of 128 + N would be no proof: any command may exit so.
+constexpr int kRoomWaitMs = 1000;
+
 void end_as_the_pause_did(int status, Screen& screen) {
   int signal_number = ending_signal;
   if (signal_number == 0 && WIFSIGNALED(status) &&
@@ -139,7 +142,13 @@ void end_as_the_pause_did(int status, Screen& screen) {
   struct sigaction action = {};
   if (signal_number != 0 && sigaction(signal_number, nullptr, &action) == 0 &&
       action.sa_handler == SIG_DFL) {
-    screen.flush();
+    // A reader that reads nothing would hold the end off for ever: the
+    // result goes out where there is room for it within a second (a pipe
+    // with room takes its few lines at once).
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&out, 1, kRoomWaitMs) != 0) {
+      screen.flush();
+    }
     raise(signal_number);  // not where it was ignored from the start
   }
 }

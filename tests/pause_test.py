@@ -380,7 +380,10 @@ class PauseHelper(unittest.TestCase):
                 status = None
             self.assertEqual(status, -signal.SIGTERM, "SIGTERM did not end the calculator")
         finally:
-            os.killpg(calculator.pid, signal.SIGKILL)
+            try:
+                os.killpg(calculator.pid, signal.SIGKILL)
+            except ProcessLookupError:  # all of it ended, as it should
+                pass
             calculator.wait()
             os.close(out_read)
             os.close(writer)
