@@ -124,6 +124,9 @@ class ChildrenWaitedFor {
   bool set_ = false;
 };
 
+// How long a result still buffered may wait for room on standard output.
+constexpr int kRoomWaitMs = 1000;
+
 // Ctrl+C or Ctrl+\ at the pause ends the calculator too, now that the
 // terminal is back (std::system ignored the signal meanwhile), and so does
 // a SIGTERM or SIGHUP that came meanwhile, once the result still buffered
@@ -131,8 +134,6 @@ class ChildrenWaitedFor {
 // SIGQUIT tells of the keys: the shell runs the helper in its own process
 // (dash, bash), and a shell that waits for it dies by the signal as well.
 // An exit status of 128 + N would be no proof: any command may exit so.
-constexpr int kRoomWaitMs = 1000;
-
 void end_as_the_pause_did(int status, Screen& screen) {
   int signal_number = ending_signal;
   if (signal_number == 0 && WIFSIGNALED(status) &&
