@@ -41,6 +41,10 @@ int above_standard_streams(int fd) {
   return moved;
 }
 
+bool set_only_value(const char* name, const char* value) {
+  return unsetenv(name) == 0 && setenv(name, value, 1) == 0;
+}
+
 bool hand_out_lifeline(std::string_view release, bool input_failed, int& write_end) {
   write_end = -1;
   std::array<int, 2> ends{};
@@ -76,7 +80,7 @@ bool hand_out_lifeline(std::string_view release, bool input_failed, int& write_e
   *next++ = ',';
   const std::string_view input = input_failed ? kInputFailed : kInputRead;
   *std::copy(input.begin(), input.end(), next) = '\0';
-  return setenv(kLifelineVariable, value.data(), 1) == 0;
+  return set_only_value(kLifelineVariable, value.data());
 }
 
 HandedOver handed_over() {

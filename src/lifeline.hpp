@@ -17,6 +17,11 @@ namespace cpower {
 // its output. Returns the new number, or -1.
 int above_standard_streams(int fd);
 
+// Sets `name` to `value` alone. An environment may hold a name more than
+// once (execve allows it): setenv changes only the first, and the shell
+// takes the last; unsetenv removes them all. False where either fails.
+bool set_only_value(const char* name, const char* value);
+
 // In the calculator, before std::system("pause"): makes the pipe, on
 // numbers above the standard streams', nonblocking, and names its read end
 // in the environment, with `release` and `input_failed`. Both ends stay

@@ -16,8 +16,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -33,18 +35,30 @@
 
 namespace {
 
-void write_all(int fd, const char* data, std::size_t size) {
+// Writes `data` to `fd` once poll finds room, so that a wait for room (a
+// pipe whose reader reads nothing) ends when `lifeline` hangs up, as the
+// calculator ends: false then. PIPE_BUF at most a write, which then fits
+// in a pipe at once.
+bool write_all(int fd, const char* data, std::size_t size, int lifeline = -1) {
   while (size > 0) {
-    const ssize_t written = write(fd, data, size);
+    std::array<pollfd, 2> watched{{{fd, POLLOUT, 0}, {lifeline, 0, 0}}};
+    if (poll(watched.data(), watched.size(), -1) < 0 && errno == EINTR) {
+      continue;
+    }
+    if (watched[1].revents != 0) {
+      return false;
+    }
+    const ssize_t written = write(fd, data, std::min<std::size_t>(size, PIPE_BUF));
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written <= 0) {
-      return;
+      return true;
     }
     data += written;
     size -= static_cast<std::size_t>(written);
   }
+  return true;
 }
 
 enum class Wait : std::uint8_t { byte, none, end_of_input, calculator_ended };
@@ -271,27 +285,25 @@ Wait take_one_key(int fd, Calculator& calculator) {
 }
 
 // Writes `text` to `fd`, converted for the screen when `fd` is a terminal,
-// as the calculator converts its own texts.
-void write_shown(int fd, std::string_view text) {
+// as the calculator converts its own texts; as write_all.
+bool write_shown(int fd, std::string_view text, int lifeline = -1) {
   constexpr std::size_t kLongest = 128;
   if (isatty(fd) == 0 || text.size() > kLongest) {
-    write_all(fd, text.data(), text.size());
-    return;
+    return write_all(fd, text.data(), text.size(), lifeline);
   }
   std::array<char, kLongest * cpower::TerminalCharset::kMaxForm> shown{};
   const std::size_t size = cpower::TerminalCharset::of_user_locale().convert(text, shown.data());
-  write_all(fd, shown.data(), size);
+  return write_all(fd, shown.data(), size, lifeline);
 }
 
 // Writes the request: on a terminal as the calculator hands it over, or,
-// run by itself, converted here.
-void write_request(int fd) {
+// run by itself, converted here. False where the calculator ended first.
+bool write_request(int fd, int lifeline) {
   if (const char* handed_over = std::getenv(cpower::kRequestVariable);
       handed_over != nullptr && isatty(fd) != 0) {
-    write_all(fd, handed_over, std::strlen(handed_over));
-    return;
+    return write_all(fd, handed_over, std::strlen(handed_over), lifeline);
   }
-  write_shown(fd, cpower::texts::press_any_key.view());
+  return write_shown(fd, cpower::texts::press_any_key.view(), lifeline);
 }
 
 }  // namespace
@@ -329,16 +341,19 @@ int main() {
     // background sends SIGTTOU to the whole job: the helper goes on.
     signal(SIGTTOU, SIG_IGN);
   }
-  write_request(STDOUT_FILENO);
-
-  // An input that has already failed is not waited on.
-  if (!handed.input_failed && take_one_key(STDIN_FILENO, calculator) == Wait::calculator_ended) {
+  bool ended = !write_request(STDOUT_FILENO, calculator.lifeline);
+  if (ended) {
+    calculator.hear();                // its last word: the mode to put back
+  } else if (!handed.input_failed) {  // an input that has already failed is not waited on
+    ended = take_one_key(STDIN_FILENO, calculator) == Wait::calculator_ended;
+  }
+  if (ended) {
     // The screen is the shell's again: no line end on it.
     if (calculator.told_any) {
       cpower::put_back_what_was_told(calculator.told);
     }
     return 0;
   }
-  write_all(STDOUT_FILENO, "\n", 1);
+  write_all(STDOUT_FILENO, "\n", 1, calculator.lifeline);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "pause_helper_path.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,9 +70,19 @@ class HeapText {
   std::size_t capacity_ = 0;
 };
 
+// Whether `path` leads to the running program. After a lazy unmount
+// (umount -l), /proc/self/exe names it from its detached file system's own
+// root, where another install may lie; a replaced program is "(deleted)".
+bool is_the_running_program(const char* path) {
+  struct stat running = {};
+  struct stat named = {};
+  return stat("/proc/self/exe", &running) == 0 && stat(path, &named) == 0 &&
+         running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+}
+
 // The folder of the running program, from /proc/self/exe rather than
-// argv[0], which the caller chooses; empty when it cannot be read. False
-// where memory ran out.
+// argv[0], which the caller chooses; empty when it cannot be read or no
+// longer leads to the program. False where memory ran out.
 bool find_own_folder(HeapText& folder) {
   for (std::size_t room = 256;; room *= 2) {  // no fixed limit: the link may be longer
     if (!folder.reserve(room)) {
@@ -84,6 +95,10 @@ bool find_own_folder(HeapText& folder) {
     }
     if (static_cast<std::size_t>(length) < folder.capacity()) {
       folder.resize(static_cast<std::size_t>(length));
+      if (!is_the_running_program(folder.c_str())) {
+        folder.resize(0);
+        return true;
+      }
       const std::size_t slash = folder.view().rfind('/');
       folder.resize(slash == std::string_view::npos ? 0 : slash);
       return true;
@@ -101,49 +116,25 @@ bool can_stand_on_path(std::string_view folder) {
 
 // A name for `folder` that can stand on PATH: "/proc/self/fd/N", where N is
 // a descriptor of the folder that the shell inherits, and whose /proc/self
-// is the shell's own. Empty where no descriptor is left.
+// is the shell's own. Null where no descriptor is left.
 using FolderName = std::array<char, 32>;
-std::string_view name_by_descriptor(const char* folder, FolderName& name) {
+const char* name_by_descriptor(const char* folder, FolderName& name) {
   const int fd = above_standard_streams(open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (fd < 0 || fcntl(fd, F_SETFD, 0) != 0) {
     if (fd >= 0) {
       close(fd);
     }
-    return {};
+    return nullptr;
   }
   constexpr std::string_view kPrefix = "/proc/self/fd/";
   char* end = std::copy(kPrefix.begin(), kPrefix.end(), name.data());
-  end = std::to_chars(end, name.data() + name.size(), fd).ptr;
-  return {name.data(), static_cast<std::size_t>(end - name.data())};
-}
-
-// PATH with `folder` first: the rest as it was, or the shell's default
-// search path where PATH is not set at all. False where memory ran out.
-bool put_first_on_path(std::string_view folder) {
-  HeapText search_path;
-  if (!search_path.append(folder)) {
-    return false;
-  }
-  const char* path = std::getenv("PATH");
-  if (path != nullptr) {
-    if (*path != '\0' && (!search_path.append(":") || !search_path.append(path))) {
-      return false;
-    }
-  } else if (const std::size_t size = confstr(_CS_PATH, nullptr, 0); size > 1) {
-    const std::size_t start = search_path.view().size() + 1;
-    if (!search_path.append(":") || !search_path.reserve(start + size)) {
-      return false;
-    }
-    confstr(_CS_PATH, search_path.data() + start, size);
-    search_path.resize(start + size - 1);
-  }
-  // An empty PATH would stand for the current folder: nothing is added then.
-  return setenv("PATH", search_path.c_str(), 1) == 0;
+  *std::to_chars(end, name.data() + name.size() - 1, fd).ptr = '\0';
+  return name.data();
 }
 
 enum class Found : std::uint8_t { helper, none, no_memory };
 
-// Puts our helper's folder first on PATH, where there is one.
+// Makes our helper's folder all of PATH, where there is one.
 Found find_own_pause() {
   HeapText folder;
   if (!find_own_folder(folder)) {
@@ -162,22 +153,25 @@ Found find_own_pause() {
   }
   folder.resize(folder_size);
   FolderName by_descriptor{};
-  const std::string_view name = can_stand_on_path(folder.view())
-                                    ? folder.view()
-                                    : name_by_descriptor(folder.c_str(), by_descriptor);
-  if (name.empty()) {
+  const char* name = can_stand_on_path(folder.view())
+                         ? folder.c_str()
+                         : name_by_descriptor(folder.c_str(), by_descriptor);
+  if (name == nullptr) {
     return Found::none;
   }
-  return put_first_on_path(name) ? Found::helper : Found::no_memory;
+  // That folder alone: where the shell cannot execute our helper (one that
+  // a build is rewriting), it goes on along PATH, and finds nothing else.
+  // The helper starts no program, so it needs no PATH of its own.
+  return set_only_value("PATH", name) ? Found::helper : Found::no_memory;
 }
 
 }  // namespace
 
-bool put_own_pause_first_on_path(Screen& screen) {
+bool put_own_pause_on_path(Screen& screen) {
   Found found = find_own_pause();
   // Rather no pause than someone else's: nothing is found in a folder that
   // does not exist (Debian keeps /nonexistent from existing).
-  if (found == Found::none && setenv("PATH", "/nonexistent", 1) != 0) {
+  if (found == Found::none && !set_only_value("PATH", "/nonexistent")) {
     found = Found::no_memory;
   }
   if (found == Found::no_memory) {

@@ -1,6 +1,7 @@
 // The pause on Linux: the calculator's own helper (pause_helper_path.hpp),
 // run through std::system("pause") with the terminal in the one-key mode
 // meanwhile.
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +98,35 @@ class EndingSignalsEndTheHelper {
   std::array<bool, kSignals.size()> installed_{};
 };
 
+// SIGCHLD at its default while std::system waits: ignored (as a parent
+// may leave it, across exec), the kernel reaps the shell itself, and the
+// wait fails with ECHILD although the pause ran.
+class ChildrenWaitedFor {
+ public:
+  ChildrenWaitedFor() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    set_ = sigaction(SIGCHLD, &action, &saved_) == 0;
+  }
+  ~ChildrenWaitedFor() {
+    if (set_) {
+      sigaction(SIGCHLD, &saved_, nullptr);
+    }
+  }
+  ChildrenWaitedFor(const ChildrenWaitedFor&) = delete;
+  ChildrenWaitedFor& operator=(const ChildrenWaitedFor&) = delete;
+  ChildrenWaitedFor(ChildrenWaitedFor&&) = delete;
+  ChildrenWaitedFor& operator=(ChildrenWaitedFor&&) = delete;
+
+ private:
+  struct sigaction saved_ = {};
+  bool set_ = false;
+};
+
+// How long a result still buffered may wait for room on standard output.
+constexpr int kRoomWaitMs = 1000;
+
 // Ctrl+C or Ctrl+\ at the pause ends the calculator too, now that the
 // terminal is back (std::system ignored the signal meanwhile), and so does
 // a SIGTERM or SIGHUP that came meanwhile, once the result still buffered
@@ -113,7 +143,13 @@ void end_as_the_pause_did(int status, Screen& screen) {
   struct sigaction action = {};
   if (signal_number != 0 && sigaction(signal_number, nullptr, &action) == 0 &&
       action.sa_handler == SIG_DFL) {
-    screen.flush();
+    // A reader that reads nothing would hold the end off for ever: the
+    // result goes out where there is room for it within a second (a pipe
+    // with room takes its few lines at once).
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&out, 1, kRoomWaitMs) != 0) {
+      screen.flush();
+    }
     raise(signal_number);  // not where it was ignored from the start
   }
 }
@@ -122,7 +158,7 @@ void end_as_the_pause_did(int status, Screen& screen) {
 
 void run_pause(Console& console) {
   Screen& screen = console.screen();
-  if (!put_own_pause_first_on_path(screen)) {
+  if (!put_own_pause_on_path(screen)) {
     return;
   }
   // An input that has failed is waited on no more (a pipe left non-blocking
@@ -138,7 +174,7 @@ void run_pause(Console& console) {
   // shows it, with no locale or converter of its own to start. Where that
   // cannot be handed over, the helper converts it itself.
   const char* request = console.pause_request();
-  if (request == nullptr || setenv(kRequestVariable, request, 1) != 0) {
+  if (request == nullptr || !set_only_value(kRequestVariable, request)) {
     unsetenv(kRequestVariable);
   }
   // Where /bin/sh is bash, a function named pause that it was handed
@@ -150,6 +186,7 @@ void run_pause(Console& console) {
   {
     const OneKeyMode one_key(lifeline, request);
     const EndingSignalsEndTheHelper ending(lifeline);
+    const ChildrenWaitedFor waited_for;
     // A fixed command, no input of the user's in it.
     forget_c_library_error();
     status = std::system("pause");

@@ -66,6 +66,26 @@ def job_ends(group, timeout):
     return False
 
 
+# Runs argv[1:] with exactly the environment strings in argv[0], duplicates
+# kept, as execve allows and os.execve's mapping does not.
+EXEC_WITH_ENVIRONMENT = """
+import ctypes, json, sys
+strings, argv = json.loads(sys.argv[1]), sys.argv[2:]
+def array(items):
+    return (ctypes.c_char_p * (len(items) + 1))(*[i.encode() for i in items], None)
+libc = ctypes.CDLL(None, use_errno=True)
+libc.execve(argv[0].encode(), array(argv), array(strings))
+sys.exit("execve: " + str(ctypes.get_errno()))
+"""
+
+
+def with_environment(strings, argv):
+    """The command line that runs `argv` with exactly `strings` for its
+    environment."""
+    import json
+    return [sys.executable, "-c", EXEC_WITH_ENVIRONMENT, json.dumps(strings)] + list(argv)
+
+
 def no_core_file():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
@@ -237,6 +257,45 @@ class PauseHelper(unittest.TestCase):
             self.skipTest("no mount namespace here: " + result.stderr.decode(errors="replace"))
         self.assert_no_pause(result, NOT_FOUND)
 
+    def test_a_program_whose_file_system_was_detached_runs_no_other_pause(self):
+        # Once the program's file system is unmounted lazily (umount -l),
+        # /proc/self/exe names the program from that file system's own
+        # root: here /opt/bin/complex-power, where another install lies.
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("needs root and unshare, for mounts of a namespace's own")
+        script = r"""
+            set -e
+            mount -t tmpfs none "$1"
+            mkdir -p "$1/opt/bin" /tmp
+            cp "$2" "$1/opt/bin/complex-power"
+            mkdir -p "$1/opt/$4" && cp "$3" "$1/opt/$4/pause"
+            mount -t tmpfs none /opt
+            mkdir -p /opt/bin "/opt/$4"
+            printf '#!/bin/sh\necho "%s"\n' "$5" >"/opt/$4/pause"
+            chmod 755 "/opt/$4/pause"
+            mkfifo "$1/input"
+            exec 3<>"$1/input"
+            "$1/opt/bin/complex-power" <"$1/input" 3>&- &
+            until [ "$(readlink /proc/$!/exe)" = "$1/opt/bin/complex-power" ]; do sleep 0.01; done
+            umount -l "$1"
+            printf '3 4 2' >&3
+            exec 3>&-
+            wait $!
+        """
+        layout = os.path.relpath(os.path.dirname(os.path.realpath(ARGS.helper)),
+                                 os.path.dirname(os.path.realpath(ARGS.program)))
+        helper_dir = os.path.normpath(os.path.join("bin", layout))
+        if helper_dir.startswith(".."):
+            self.skipTest("the helper lies outside the build tree, seen from its bin")
+        mount_point = tempfile.mkdtemp(dir=self.scratch.folder)
+        argv = ["unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",
+                mount_point, ARGS.program, ARGS.helper, helper_dir, DECOY.decode()]
+        result = self.scratch.run(argv)
+        if result.stderr.startswith((b"unshare:", b"mount:")):
+            self.skipTest("no mount namespace here: " + result.stderr.decode(errors="replace"))
+        self.assertNotIn(DECOY, result.stdout)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_no_foreign_pause_where_the_environment_cannot_be_set(self):
         if not ARGS.failing_setenv:
             self.skipTest("no preloaded library here (the sanitizers come first)")
@@ -248,6 +307,101 @@ class PauseHelper(unittest.TestCase):
                 env = dict(self.scratch.env, LD_PRELOAD=ARGS.failing_setenv,
                            FAILING_SETENV=variable)
                 self.assert_no_pause(self.scratch.run([program], env=env), NO_MEMORY)
+
+    def test_a_second_variable_of_the_same_name_changes_nothing(self):
+        # An environment may hold a name twice: setenv changes the first,
+        # and dash takes the last. (the later, second string; what must not
+        # show, on standard output or standard error)
+        program = self.scratch.program(ARGS.helper)
+        cases = [
+            ("PATH=" + self.scratch.folder, DECOY, b""),
+            ("COMPLEX_POWER_LIFELINE=%s-of-another-release,,read" % ARGS.release, b"",
+             OTHER_RELEASE),
+        ]
+        for second, not_on_stdout, not_on_stderr in cases:
+            with self.subTest(second=second):
+                strings = ["PATH=/usr/bin:/bin", "COMPLEX_POWER_LIFELINE=", second] + [
+                    "%s=%s" % item for item in os.environ.items() if item[0].endswith("SAN_OPTIONS")]
+                result = self.scratch.run(with_environment(strings, [program]))
+                if not_on_stdout:
+                    self.assertNotIn(not_on_stdout, result.stdout)
+                if not_on_stderr:
+                    self.assertNotIn(not_on_stderr, result.stderr)
+                self.assertEqual(result.stdout, PROMPTS + PAUSE + b"\n" + RESULT, result.stderr)
+                self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_an_own_helper_that_cannot_run_lets_no_other_run(self):
+        # The helper is there, but the shell cannot execute it: one open for
+        # writing (ETXTBSY, as while a build rewrites it), or a folder of
+        # that name. The shell then goes on along PATH.
+        for case in ("open for writing", "a folder"):
+            with self.subTest(case=case):
+                program = self.scratch.program(ARGS.helper)
+                layout = os.path.relpath(os.path.dirname(os.path.realpath(ARGS.helper)),
+                                         os.path.dirname(os.path.realpath(ARGS.program)))
+                helper = os.path.normpath(os.path.join(os.path.dirname(program), layout, "pause"))
+                writer = None
+                if case == "a folder":
+                    os.remove(helper)
+                    os.mkdir(helper)
+                else:
+                    writer = os.open(helper, os.O_WRONLY | os.O_APPEND)
+                try:
+                    result = self.scratch.run([program])
+                finally:
+                    if writer is not None:
+                        os.close(writer)
+                self.assertNotIn(DECOY, result.stdout)
+                self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_sigterm_ends_a_pause_whose_request_cannot_be_written(self):
+        # Standard output a pipe with room for the prompts only, whose
+        # reader reads nothing yet: the helper's request waits for room,
+        # and SIGTERM must still end the calculator, as it does elsewhere.
+        import fcntl
+        out_read, out_write = os.pipe()
+        fcntl.fcntl(out_write, 1031, 4096)  # F_SETPIPE_SZ
+        os.set_blocking(out_write, False)
+        os.write(out_write, b"x" * (4096 - len(PROMPTS)))
+        os.set_blocking(out_write, True)
+        reader, writer = os.pipe()
+        os.write(writer, b"3 4 2\n")
+        calculator = subprocess.Popen([ARGS.program], stdin=reader, stdout=out_write,
+                                      stderr=subprocess.DEVNULL, env=self.scratch.env,
+                                      process_group=0)
+        os.close(reader)
+        os.close(out_write)
+        try:
+            time.sleep(1)
+            calculator.send_signal(signal.SIGTERM)
+            try:
+                status = calculator.wait(5)
+            except subprocess.TimeoutExpired:
+                status = None
+            self.assertEqual(status, -signal.SIGTERM, "SIGTERM did not end the calculator")
+        finally:
+            try:
+                os.killpg(calculator.pid, signal.SIGKILL)
+            except ProcessLookupError:  # all of it ended, as it should
+                pass
+            calculator.wait()
+            os.close(out_read)
+            os.close(writer)
+
+    def test_an_ignored_sigchld_is_no_shell_that_cannot_start(self):
+        # SIGCHLD ignored by the parent stays ignored across exec: children
+        # are then reaped by the kernel, and std::system's wait finds none.
+        def ignore_sigchld():
+            signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+
+        with tempfile.TemporaryFile() as stdin:
+            stdin.write(b"3 4 2")
+            stdin.seek(0)
+            result = subprocess.run([ARGS.program], stdin=stdin, capture_output=True, timeout=30,
+                                    env=self.scratch.env, preexec_fn=ignore_sigchld)
+        self.assertNotIn(NOT_STARTED, result.stderr)
+        self.assertEqual(result.stdout, PROMPTS + PAUSE + b"\n" + RESULT, result.stderr)
+        self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_the_result_goes_out_before_a_signal_ends_the_program(self):
         # Standard output a file, where the result is still buffered; an
