@@ -262,6 +262,28 @@ class Program(unittest.TestCase):
                     self.assertEqual(len(found), 2, term.screen)
                     self.assertEqual(found[0], found[1], "the terminal's mode was not restored")
 
+    def test_the_result_for_a_file_goes_out_before_a_signal_ends_the_pause(self):
+        # Standard output a file, standard input the terminal: SIGTERM or
+        # SIGHUP (a closed window, a dropped line) at the pause. The
+        # result, still buffered, must reach the file before the end.
+        for how in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=how.name), tempfile.NamedTemporaryFile() as output:
+                script = '"$0" >"$1"; echo "ended $?"'
+                term = terminal(["/bin/sh", "-c", script, ARGS.program, output.name])
+                for answer in (b"3\r", b"4\r", b"2\r"):
+                    term.quiet_for(0.2)
+                    term.send(answer)
+                pause = encoded(PAUSE, CP866)
+                self.assertTrue(term.comes(lambda: pause in open(output.name, "rb").read()),
+                                "no pause")
+                pids = pids_on(term, ARGS.program)
+                self.assertTrue(pids, "no calculator running")
+                for pid in pids:
+                    os.kill(pid, how)
+                term.expect(b"ended %d" % (128 + how))
+                term.wait()
+                self.assertIn(encoded("Мнимая часть 24\n", CP866), open(output.name, "rb").read())
+
     def test_an_ignored_signal_stays_ignored(self):
         term = self.start_and_answer(trap="''")
         term.quiet_for(0.2)
