@@ -213,8 +213,8 @@ extern "C" void on_ending_signal(int signal_number, siginfo_t* info, void* conte
   const int saved_errno = errno;
   put_back();
   ending = 1;
-  const auto saved = std::ranges::find(saved_actions, signal_number, &SavedAction::signal_number);
-  const struct sigaction& before = saved->action;
+  const struct sigaction& before =
+      std::ranges::find(saved_actions, signal_number, &SavedAction::signal_number)->action;
   if (before.sa_handler == SIG_DFL) {
     raise(signal_number);
   } else {
