@@ -40,8 +40,9 @@ bool no_shell_started(int status, SystemError error) {
 // lets go of the lifeline, which ends the helper at once, and ends itself
 // by the signal once std::system has returned and the result still
 // buffered for a file or a pipe has gone out. Only with a lifeline, and
-// only where the signal has its default action: not where it was ignored,
-// nor on a terminal, whose one-key mode handles it (terminal_mode.hpp).
+// only where the signal has its default action: not where it was ignored.
+// On a terminal the one-key mode puts the terminal back first, then hands
+// the signal on to this handler (terminal_mode.hpp).
 // The handler only notes the signal and closes a descriptor, which are
 // safe in a handler.
 volatile std::sig_atomic_t ending_signal = 0;
@@ -184,9 +185,9 @@ void run_pause(Console& console) {
   int status = -1;
   SystemError error;
   {
-    const OneKeyMode one_key(lifeline, request);
     const EndingSignalsEndTheHelper ending(lifeline);
     const ChildrenWaitedFor waited_for;
+    const OneKeyMode one_key(lifeline, request);  // over the ending signals' handler
     // A fixed command, no input of the user's in it.
     forget_c_library_error();
     status = std::system("pause");

@@ -32,6 +32,7 @@ constexpr std::size_t kHandledCount = kEndingSignals.size() + 1 + kTakingSignals
 // others, and the main line touches these only with them blocked.
 TerminalModes modes{};
 volatile std::sig_atomic_t mode_is_set = 0;  // the one-key mode is ours to put back
+volatile std::sig_atomic_t ending = 0;       // an ending signal came: no taking again
 int lifeline_fd = -1;
 bool stops_are_discarded = false;
 bool controls_the_terminal = true;  // where false, no job control hands it over
@@ -171,7 +172,7 @@ bool an_ending_signal_waits() {
 // taken once fg hands it over, at the SIGCONT that comes with it or at
 // the helper's SIGWINCH.
 void take_terminal(bool after_a_stop) {
-  if (an_ending_signal_waits() || !terminal_is_ours()) {
+  if (ending != 0 || an_ending_signal_waits() || !terminal_is_ours()) {
     return;
   }
   termios now{};
@@ -205,9 +206,26 @@ void take_terminal(bool after_a_stop) {
 
 // The mode goes back, then the signal, which SA_RESETHAND has reset to its
 // default, ends the process once this handler returns and unblocks it.
-extern "C" void on_ending_signal(int signal_number) {
+// Where the process had a handler of its own for it (the calculator's,
+// which ends its helper first), that one is the signal's again and runs
+// now, and the terminal is taken no more.
+extern "C" void on_ending_signal(int signal_number, siginfo_t* info, void* context) {
+  const int saved_errno = errno;
   put_back();
-  raise(signal_number);
+  ending = 1;
+  const struct sigaction& before =
+      std::ranges::find(saved_actions, signal_number, &SavedAction::signal_number)->action;
+  if (before.sa_handler == SIG_DFL) {
+    raise(signal_number);
+  } else {
+    sigaction(signal_number, &before, nullptr);
+    if ((before.sa_flags & SA_SIGINFO) != 0) {
+      before.sa_sigaction(signal_number, info, context);
+    } else {
+      before.sa_handler(signal_number);
+    }
+  }
+  errno = saved_errno;
 }
 
 // Ctrl+Z: the mode goes back and the process stops as by default, then
@@ -261,20 +279,25 @@ sigset_t handled_signals() {
   return set;
 }
 
-// Handles `signal_number` by `handler` with `flags`, each handler blocking
-// the others (but never SIGTTOU: see write_mode), unless it was
-// ignored, as under nohup or trap '' INT; keeps the action it replaces.
-void handle(std::size_t slot, int signal_number, void (*handler)(int), int flags) {
+// Handles `signal_number` by `action` (its handler and flags), each
+// handler blocking the others (but never SIGTTOU: see write_mode), unless
+// it was ignored, as under nohup or trap '' INT; keeps the action it
+// replaces.
+void handle(std::size_t slot, int signal_number, struct sigaction action) {
   SavedAction& saved = saved_actions[slot];
   saved.signal_number = signal_number;
   sigaction(signal_number, nullptr, &saved.action);
   if (saved.action.sa_handler != SIG_IGN) {
-    struct sigaction action = {};
     action.sa_mask = handled_signals();
-    action.sa_handler = handler;
-    action.sa_flags = flags;
     sigaction(signal_number, &action, nullptr);
   }
+}
+
+struct sigaction restarting(void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  return action;
 }
 
 // A terminal that is not our controlling terminal (setsid, su) is the
@@ -312,14 +335,17 @@ OneKeyMode::OneKeyMode(int lifeline, const char* shown_request) {
     request_size = shown_request != nullptr ? std::strlen(shown_request) : 0;
     stops_are_discarded = getsid(0) == getpgrp();
     controls_the_terminal = tcgetpgrp(kTerminal) >= 0 || errno != ENOTTY;
+    ending = 0;
+    struct sigaction ending_action = {};
+    ending_action.sa_sigaction = on_ending_signal;
+    ending_action.sa_flags = static_cast<int>(SA_RESETHAND) | SA_SIGINFO;  // unsigned in glibc
     std::size_t slot = 0;
     for (const int signal_number : kEndingSignals) {
-      handle(slot++, signal_number, on_ending_signal,
-             static_cast<int>(SA_RESETHAND));  // unsigned in glibc
+      handle(slot++, signal_number, ending_action);
     }
-    handle(slot++, SIGTSTP, on_sigtstp, SA_RESTART);
+    handle(slot++, SIGTSTP, restarting(on_sigtstp));
     for (const int signal_number : kTakingSignals) {
-      handle(slot++, signal_number, on_taking_signal, SA_RESTART);
+      handle(slot++, signal_number, restarting(on_taking_signal));
     }
     if (!controls_the_terminal) {
       end_with_the_parent();

@@ -17,8 +17,11 @@
 // no job control hands over, only where the whole mode is still its own,
 // written then with SIGTTOU ignored.
 //
-// - SIGINT, SIGQUIT, SIGTERM, SIGHUP: the mode goes back, then the signal,
-//   with its default action again, ends the process.
+// - SIGINT, SIGQUIT, SIGTERM, SIGHUP: the mode goes back for good, then
+//   the signal's action from before acts: by default it ends the process;
+//   a handler of the process's own (the calculator's, which ends its
+//   helper first, to write its buffered result before it ends) is the
+//   signal's again, and runs.
 // - SIGTSTP (Ctrl+Z): the mode goes back, then the process stops as by
 //   default, once however many came. Where its process group leads its
 //   session (xterm -e, script -c, a desktop entry) the group is orphaned

@@ -262,6 +262,28 @@ class Program(unittest.TestCase):
                     self.assertEqual(len(found), 2, term.screen)
                     self.assertEqual(found[0], found[1], "the terminal's mode was not restored")
 
+    def test_the_result_for_a_file_goes_out_before_a_signal_ends_the_pause(self):
+        # Standard output a file, standard input the terminal: SIGTERM or
+        # SIGHUP (a closed window, a dropped line) at the pause. The
+        # result, still buffered, must reach the file before the end.
+        for how in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=how.name), tempfile.NamedTemporaryFile() as output:
+                script = '"$0" >"$1"; echo "ended $?"'
+                term = terminal(["/bin/sh", "-c", script, ARGS.program, output.name])
+                for answer in (b"3\r", b"4\r", b"2\r"):
+                    term.quiet_for(0.2)
+                    term.send(answer)
+                pause = encoded(PAUSE, CP866)
+                self.assertTrue(term.comes(lambda: pause in open(output.name, "rb").read()),
+                                "no pause")
+                pids = pids_on(term, ARGS.program)
+                self.assertTrue(pids, "no calculator running")
+                for pid in pids:
+                    os.kill(pid, how)
+                term.expect(b"ended %d" % (128 + how))
+                term.wait()
+                self.assertIn(encoded("Мнимая часть 24\n", CP866), open(output.name, "rb").read())
+
     def test_an_ignored_signal_stays_ignored(self):
         term = self.start_and_answer(trap="''")
         term.quiet_for(0.2)
@@ -679,6 +701,12 @@ class OneKeyAndNoMore(unittest.TestCase):
             ("kill %1, then fg", self.killed_then_continued(b"fg"), "dash", False),
             ("kill %1, then kill -CONT %1", self.killed_then_continued(b"kill -CONT %1"), "busybox",
              False),
+            # The result buffered for the file is written before the end.
+            ("kill %1, the output to a file", self.killed_with_output_to_a_file(), "bash", False),
+            ("kill %1, the output to a file", self.killed_with_output_to_a_file(), "mksh", True),
+            ("kill %1, the output to a file", self.killed_with_output_to_a_file(), "zsh", False),
+            ("kill %1 and fg, the output to a file", self.killed_with_output_to_a_file(b"fg"),
+             "dash", True),
             # The wrapper dies of Ctrl+\ first, and the shell takes the terminal.
             ("Ctrl+\\ under sh -c", self.quit_under(WRAPPED_IN_SH), "dash", True),
             ("Ctrl+\\ under Python", self.quit_under(WRAPPED_IN_PYTHON), "dash", True),
@@ -870,6 +898,38 @@ class OneKeyAndNoMore(unittest.TestCase):
             shell.send(how + b"\r")
             self.assertTrue(shell.term.comes(lambda: not any(map(running, pids)), 5),
                             "the job did not end once continued")
+            shell.term.quiet_for(0.2)
+            self.assertEqual(shell.command_mode(), command_mode, "the mode was not put back")
+
+        return case
+
+    def killed_with_output_to_a_file(self, how=None):
+        """A case: kill %1 of a job stopped at the pause, its output to a
+        file, then the shell's command `how` (None: none): the job ends, with
+        its result in the file, and leaves the mode as it was."""
+
+        def case(shell):
+            command_mode = shell.command_mode()
+            with tempfile.NamedTemporaryFile() as output:
+
+                def in_the_file(text):
+                    with open(output.name, "rb") as written:
+                        return encoded(text, CP866) in written.read()
+
+                shell.send(f"{shlex.quote(ARGS.program)} >{output.name}\r".encode())
+                for prompt, answer in ((PROMPT_X, b"3\r"), (PROMPT_Y, b"4\r"), (PROMPT_N, b"2\r")):
+                    self.assertTrue(shell.term.comes(lambda text=prompt: in_the_file(text), 5),
+                                    "no prompt")
+                    shell.send(answer)
+                self.assertTrue(shell.term.comes(shell.pause_waits, 5), "no one-key wait")
+                pids = pids_on(shell.term, ARGS.program)
+                shell.mode_at_the_prompt(shell.send(b"\x1a"))
+                shell.run(b"kill %1")
+                if how:
+                    shell.send(how + b"\r")
+                self.assertTrue(shell.term.comes(lambda: not any(map(running, pids)), 5),
+                                "kill %1 did not end the job")
+                self.assertTrue(in_the_file("Мнимая часть 24\n"), "the result was lost")
             shell.term.quiet_for(0.2)
             self.assertEqual(shell.command_mode(), command_mode, "the mode was not put back")
 
