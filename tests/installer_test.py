@@ -301,7 +301,10 @@ def make_installer():
          "-B", ARGS.out],
         check=True, capture_output=True,
     )  # fmt: skip
-    return os.path.join(ARGS.out, f"complex-power-{ARGS.version}-win32-setup.exe")
+    # A copy where an ordinary user can read it, whatever the build folder's
+    # parents allow (a checkout in root's home).
+    name = f"complex-power-{ARGS.version}-win32-setup.exe"
+    return shutil.copy(os.path.join(ARGS.out, name), os.path.join(SCRATCH, name))
 
 
 def installer_script():

@@ -168,6 +168,16 @@ def session_pids(term):
     return sorted(pids)
 
 
+def end_session(term):
+    """Kills every process of `term`'s session and waits for its child."""
+    for pid in session_pids(term):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:  # it ended meanwhile
+            pass
+    term.wait()
+
+
 def wait_until_gone(term, program, timeout=5.0):
     deadline = time.monotonic() + timeout
     while pids_on(term, program) and time.monotonic() < deadline:
@@ -361,9 +371,7 @@ class Shell(unittest.TestCase):
                 try:
                     self.check_the_shells_mode(term, ctrl_z, target, how)
                 finally:
-                    for pid in session_pids(term):
-                        os.kill(pid, signal.SIGKILL)
-                    term.wait()
+                    end_session(term)
 
     def check_the_shells_mode(self, term, ctrl_z, target, how):
         def mode_at_the_prompt(since):
@@ -463,17 +471,12 @@ class InteractiveShell:
         return found[0]
 
     def close(self):
-        for pid in session_pids(self.term):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:  # it ended meanwhile
-                pass
-        self.term.wait()
+        end_session(self.term)
 
 
 # Wrappers that die of Ctrl+\\ at once, before the calculator has put the
-# terminal's mode back.
-WRAPPED_IN_SH = "dash -c '{program}; true'"
+# terminal's mode back; their words, quoted for the shell.
+WRAPPED_IN_SH = "dash -c '\"$0\"; true' {program}"
 WRAPPED_IN_PYTHON = "{python} -c 'import subprocess, sys; subprocess.call(sys.argv[1:])' {program}"
 
 # su to another user runs the command in a session of its own.
@@ -629,9 +632,7 @@ signal.pause()
                     self.assertTrue(wait_until_gone(term, ARGS.program), "one key did not end it")
                     self.assertFalse(term.screen[marker:].startswith(b"q"), "the key was echoed")
                 finally:
-                    for pid in session_pids(term):
-                        os.kill(pid, signal.SIGKILL)
-                    term.wait()
+                    end_session(term)
 
 
 def running(pid):
@@ -824,7 +825,7 @@ class OneKeyAndNoMore(unittest.TestCase):
         def case(shell):
             command_mode = shell.command_mode()
             if program == ARGS.helper:
-                marker = shell.send(program.encode() + b"\r")
+                marker = shell.send(shlex.quote(program).encode() + b"\r")
                 shell.term.expect(encoded(PAUSE, "utf-8"), since=marker)
                 self.assertTrue(shell.term.comes(shell.pause_waits, 5), "no one-key wait")
             else:
@@ -832,7 +833,9 @@ class OneKeyAndNoMore(unittest.TestCase):
             pids = pids_on(shell.term, program or ARGS.program)
             shell.mode_at_the_prompt(shell.send(b"\x1a"))
             if how:
-                shell.run(how)
+                # With no wait for the prompt: under load, busybox sh was
+                # seen to give none after bg, though it runs the next command.
+                shell.send(how + b"\r")
             else:
                 for pid in pids:
                     os.kill(pid, signal.SIGCONT)
@@ -852,8 +855,8 @@ class OneKeyAndNoMore(unittest.TestCase):
 
         def case(shell):
             command_mode = shell.command_mode()
-            run_up_to_the_pause(shell.term, wrapper.format(program=ARGS.program,
-                                                           python=sys.executable))
+            run_up_to_the_pause(shell.term, wrapper.format(program=shlex.quote(ARGS.program),
+                                                           python=shlex.quote(sys.executable)))
             shell.mode_at_the_prompt(shell.send(b"\x1c"))
             self.assertTrue(wait_until_gone(shell.term, ARGS.program), "the program runs on")
             self.assertEqual(shell.command_mode(), command_mode, "the one-key mode was left")
@@ -866,9 +869,17 @@ class OneKeyAndNoMore(unittest.TestCase):
         typed at once: all of that command reaches the shell."""
 
         def case(shell):
-            if starter == SU_TO_NOBODY and (os.geteuid() != 0 or not shutil.which("su")):
-                self.skipTest("su to another user needs root")
-            run_up_to_the_pause(shell.term, f"{starter} {ARGS.program}")
+            command = shlex.quote(ARGS.program)
+            if starter == SU_TO_NOBODY:
+                if os.geteuid() != 0 or not shutil.which("su"):
+                    self.skipTest("su to another user needs root")
+                # su hands its command to a shell of its own.
+                checked = subprocess.run([*shlex.split(starter), f"test -x {command}"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                if checked.returncode != 0:
+                    self.skipTest("the user nobody cannot run the program in this build folder")
+                command = shlex.quote(command)
+            run_up_to_the_pause(shell.term, f"{starter} {command}")
             pids = pids_on(shell.term, ARGS.program) + pids_on(shell.term, ARGS.helper)
             self.assertTrue(pids, "no calculator running")
             marker = shell.send(b"\x03")
