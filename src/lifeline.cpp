@@ -21,9 +21,10 @@ constexpr std::string_view kInputFailed = "failed";
 // the standard streams.
 int lifeline_named(std::string_view number) {
   int fd = -1;
-  const char* end = number.data() + number.size();
+  const char* begin = number.data();
+  const char* end = begin + number.size();
   struct stat status = {};
-  if (number.empty() || std::from_chars(number.data(), end, fd).ptr != end || fd <= STDERR_FILENO ||
+  if (number.empty() || std::from_chars(begin, end, fd).ptr != end || fd <= STDERR_FILENO ||
       fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) {
     return -1;
   }
@@ -72,14 +73,14 @@ bool hand_out_lifeline(std::string_view release, bool input_failed, int& write_e
   if (release.size() > value.size() - kMostOfTheRest) {
     return false;
   }
-  char* next = std::copy(release.begin(), release.end(), value.data());
+  char* next = std::ranges::copy(release, value.data()).out;
   *next++ = ',';
   if (write_end >= 0) {
     next = std::to_chars(next, next + 16, ends[0]).ptr;
   }
   *next++ = ',';
   const std::string_view input = input_failed ? kInputFailed : kInputRead;
-  *std::copy(input.begin(), input.end(), next) = '\0';
+  *std::ranges::copy(input, next).out = '\0';
   return set_only_value(kLifelineVariable, value.data());
 }
 

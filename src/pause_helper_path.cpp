@@ -127,7 +127,7 @@ const char* name_by_descriptor(const char* folder, FolderName& name) {
     return nullptr;
   }
   constexpr std::string_view kPrefix = "/proc/self/fd/";
-  char* end = std::copy(kPrefix.begin(), kPrefix.end(), name.data());
+  char* end = std::ranges::copy(kPrefix, name.data()).out;
   *std::to_chars(end, name.data() + name.size() - 1, fd).ptr = '\0';
   return name.data();
 }

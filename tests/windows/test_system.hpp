@@ -34,10 +34,14 @@ inline bool same_result(double result, double expected) {
 namespace cpower::test_streams {
 
 // A C stream of what `read(buffer, size)` gives, up to its end; nullptr
-// where `read` fails, which this stream cannot pass on.
+// where `read` fails, which this stream cannot pass on, or where the
+// temporary file cannot be made.
 template <typename Read>
 std::FILE* reading_stream(Read read) {
   std::FILE* file = std::tmpfile();
+  if (file == nullptr) {
+    return nullptr;
+  }
   std::vector<char> buffer(std::size_t{1} << 16U);
   for (ssize_t size = read(buffer.data(), buffer.size()); size != 0;
        size = read(buffer.data(), buffer.size())) {
@@ -47,8 +51,11 @@ std::FILE* reading_stream(Read read) {
     }
     std::fwrite(buffer.data(), 1, static_cast<std::size_t>(size), file);
   }
-  std::rewind(file);
-  std::setvbuf(file, nullptr, _IOFBF, std::size_t{1} << 16U);
+  if (std::fseek(file, 0, SEEK_SET) != 0 ||
+      std::setvbuf(file, nullptr, _IOFBF, std::size_t{1} << 16U) != 0) {
+    std::fclose(file);
+    return nullptr;
+  }
   return file;
 }
 
