@@ -6,7 +6,8 @@
 // more, leaving what was typed after it to the shell. The calculator that
 // started it holds the terminal in that mode (see terminal_mode.hpp), and
 // the helper only reads, leaving the signals of job control to their
-// defaults; run by itself, it holds the mode itself. It ends with the
+// defaults but for a read or write refused in the background; run by
+// itself, it holds the mode itself. It ends with the
 // calculator, however that ends, and takes no key typed after that. On
 // other input it reads one byte, returning at once at the end of input.
 // It reads nothing where its calculator's input has already failed, and
@@ -111,6 +112,12 @@ void tell_of_the_foreground(int fd) {
   }
 }
 
+// True where another job of the session has the terminal `fd`.
+bool in_the_background(int fd) {
+  const pid_t foreground = tcgetpgrp(fd);
+  return foreground > 0 && foreground != getpgrp();
+}
+
 // True where the calculator speaks within `timeout_ms`.
 bool calculator_speaks(const Calculator& calculator, int timeout_ms) {
   pollfd lifeline{calculator.lifeline, POLLIN, 0};
@@ -182,6 +189,13 @@ Wait take_byte(int fd, Calculator& calculator, int timeout_ms, unsigned char& by
       continue;
     }
     if (got < 0 && errno == EAGAIN) {  // a terminal left non-blocking: wait on
+      continue;
+    }
+    // A byte seen just before a stop (Ctrl+Z with the next keys), read once
+    // continued in the background: the read fails, SIGTTIN being ignored,
+    // and the wait goes on until fg, as the calculator tells or as looked.
+    if (got < 0 && errno == EIO && in_the_background(fd)) {
+      calculator_speaks(calculator, kForegroundLookMs);
       continue;
     }
     return got == 1 ? Wait::byte : Wait::end_of_input;
@@ -338,8 +352,10 @@ int main() {
   if (!calculator.keys_may_be_taken) {
     calculator.ends_from_elsewhere = tcgetpgrp(STDIN_FILENO) < 0 && errno == ENOTTY;
     // A write of the mode that the kernel refuses the calculator in the
-    // background sends SIGTTOU to the whole job: the helper goes on.
+    // background sends SIGTTOU to the whole job, and a read of ours there
+    // SIGTTIN: the helper goes on, and the job is not stopped again.
     signal(SIGTTOU, SIG_IGN);
+    signal(SIGTTIN, SIG_IGN);
   }
   bool ended = !write_request(STDOUT_FILENO, calculator.lifeline);
   if (ended) {

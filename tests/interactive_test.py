@@ -644,6 +644,15 @@ def running(pid):
         return False
 
 
+def stopped(pid):
+    """True while `pid` is stopped by a signal."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as stat:
+            return stat.read().rsplit(b")", 1)[1].split()[0] == b"T"
+    except OSError:
+        return False
+
+
 def stty_shows(shell, setting):
     """True where `stty -a`, run by `shell` as its next command, shows
     `setting` ("icanon", "-ixon") as it is."""
@@ -692,6 +701,12 @@ class OneKeyAndNoMore(unittest.TestCase):
              self.continued_then_fg(b"bg", ARGS.helper), "bash", False),
             ("Ctrl+Z, then bg and fg at once", self.bg_and_fg_at_once, "bash", False),
             ("Ctrl+Z, then bg and fg at once", self.bg_and_fg_at_once, "mksh", True),
+            # A key seen with the stop: the helper, continued in the
+            # background, does not read it there and stop the job again.
+            ("Ctrl+Z and bg in one burst", self.stopped_and_continued_in_one_burst, "bash", False),
+            ("Ctrl+Z and bg in one burst", self.stopped_and_continued_in_one_burst, "zsh", False),
+            ("Ctrl+Z and bg in one burst", self.stopped_and_continued_in_one_burst, "busybox",
+             False),
             # mksh's kill %1 sends SIGCONT, then SIGTERM (dash's and busybox's
             # send no SIGCONT: a stopped job waits for fg, as sleep does).
             ("kill %1 of a job stopped at the pause", self.killed_when_stopped, "mksh", True),
@@ -963,6 +978,17 @@ class OneKeyAndNoMore(unittest.TestCase):
             shell.mode_at_the_prompt(shell.send(b"\x1a"))
             marker = shell.send(b"bg\rfg\r")
             self.assertTrue(shell.term.comes(shell.pause_waits, 5), "left stopped after bg and fg")
+            shell.mode_at_the_prompt(shell.send(b"q"))
+
+    def stopped_and_continued_in_one_burst(self, shell):
+        for _ in range(3):
+            run_up_to_the_pause(shell.term)
+            pids = pids_on(shell.term, ARGS.program) + pids_on(shell.term, ARGS.helper)
+            shell.send(b"\x1abg\r")
+            shell.term.quiet_for(0.5)
+            self.assertEqual([pid for pid in pids if stopped(pid)], [], "stopped in the background")
+            shell.send(b"fg\r")
+            self.assertTrue(shell.term.comes(shell.pause_waits, 5), "no one-key wait after fg")
             shell.mode_at_the_prompt(shell.send(b"q"))
 
     def two_stops_at_once(self, shell):
