@@ -89,11 +89,16 @@ def terminal_modes(screen):
     return re.findall(rb"[0-9a-f]+(?::[0-9a-f]+){20,}", screen)
 
 
-def parent_and_session_of(pid):
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command's name, which is in
+    parentheses: the state first."""
     with open(f"/proc/{pid}/stat", "rb") as stat:
-        # The fields after the command's name, which is in parentheses.
-        fields = stat.read().rsplit(b")", 1)[1].split()
-        return int(fields[1]), int(fields[3])
+        return stat.read().rsplit(b")", 1)[1].split()
+
+
+def parent_and_session_of(pid):
+    fields = stat_fields(pid)
+    return int(fields[1]), int(fields[3])
 
 
 def pids_on(term, program):
@@ -635,22 +640,22 @@ signal.pause()
                     end_session(term)
 
 
+def state_of(pid):
+    """The state of `pid` (b"R", b"S", b"T", b"Z" ...), or None once it is gone."""
+    try:
+        return stat_fields(pid)[0]
+    except OSError:
+        return None
+
+
 def running(pid):
     """True while `pid` runs: it is there, and not a zombie."""
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as stat:
-            return stat.read().rsplit(b")", 1)[1].split()[0] != b"Z"
-    except OSError:
-        return False
+    return state_of(pid) not in (None, b"Z")
 
 
 def stopped(pid):
     """True while `pid` is stopped by a signal."""
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as stat:
-            return stat.read().rsplit(b")", 1)[1].split()[0] == b"T"
-    except OSError:
-        return False
+    return state_of(pid) == b"T"
 
 
 def stty_shows(shell, setting):
