@@ -7,11 +7,11 @@
 // started it holds the terminal in that mode (see terminal_mode.hpp), and
 // the helper only reads, leaving the signals of job control to their
 // defaults but for a read or write refused in the background; run by
-// itself, it holds the mode itself. It ends with the
-// calculator, however that ends, and takes no key typed after that. On
-// other input it reads one byte, returning at once at the end of input.
-// It reads nothing where its calculator's input has already failed, and
-// pauses for no calculator of another release.
+// itself, it holds the mode itself. It ends with the calculator, however
+// that ends, and takes no key typed after that. On other input it reads
+// one byte, returning at once at the end of input. It reads nothing where
+// its calculator's input has already failed, and pauses for no calculator
+// of another release.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
